@@ -1,0 +1,35 @@
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "byte_count.h"
+#include "byte_source.h"
+
+int main(int argc, char *argv[])
+{
+	// execve may start a program with an empty argument vector.
+	const char *name = argc > 0 ? argv[0] : "";
+	const int count = argc == 2 ? parse_byte_count(argv[1]) : 0;
+	if (count == 0) {
+		std::fprintf(stderr, "usage: %s N-BYTES\n", name);
+		std::fflush(stderr);
+		return 1;
+	}
+
+	// The buffer holds the whole line, so it leaves in one write when the
+	// stream is closed, and the result of that close tells whether the line
+	// was really written.
+	std::array<char, 2 * max_byte_count + 1> line;
+	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
+	seed_byte_source();
+	for (int left = count; left > 0; --left)
+		std::printf("%02x", draw_byte());
+	std::putchar('\n');
+	if (std::fclose(stdout) != 0) {
+		std::fprintf(stderr, "%s: write error: %s\n", name,
+		             std::strerror(errno));
+		return 1;
+	}
+	return 0;
+}

@@ -1,0 +1,57 @@
+#include "byte_source.h"
+
+#include <array>
+#include <climits>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+TEST(ByteFromDraw, EqualsExactIntegerScalingForEveryDraw)
+{
+	for (unsigned draw = 0; draw <= max_draw; ++draw)
+		ASSERT_EQ(byte_from_draw(draw), 255 * draw / 32767) << "draw " << draw;
+}
+
+TEST(ByteFromDraw, SpreadsTheDrawsUnevenly)
+{
+	std::array<unsigned, 256> draws_per_byte{};
+	for (unsigned draw = 0; draw <= max_draw; ++draw)
+		++draws_per_byte.at(byte_from_draw(draw));
+
+	std::array<unsigned, 130> bytes_per_count{};
+	for (unsigned byte = 0; byte < 255; ++byte)
+		++bytes_per_count.at(draws_per_byte.at(byte));
+	EXPECT_EQ(bytes_per_count[129], 127U);
+	EXPECT_EQ(bytes_per_count[128], 128U);
+	EXPECT_EQ(draws_per_byte[255], 1U);
+
+	const std::pair<unsigned, unsigned> first_and_last_draw[] = {
+	    {0, 0},     {128, 0},     {129, 1},     {256, 1},
+	    {16320, 127}, {16447, 127}, {16448, 128}, {16576, 128},
+	    {32639, 254}, {32766, 254}, {32767, 255},
+	};
+	for (const auto &[draw, byte] : first_and_last_draw)
+		EXPECT_EQ(byte_from_draw(draw), byte) << "draw " << draw;
+}
+
+TEST(ReduceDraw, LeavesFifteenBitDrawsAlone)
+{
+	for (unsigned draw = 0; draw <= max_draw; ++draw)
+		ASSERT_EQ(reduce_draw(draw, 32767), draw);
+}
+
+TEST(ReduceDraw, KeepsTheHighBitsOfWiderDraws)
+{
+	constexpr unsigned raw_max = INT_MAX;
+	const std::pair<unsigned, unsigned> raw_and_draw[] = {
+	    {0, 0},
+	    {65535, 0},
+	    {65536, 1},
+	    {0x40000000, 16384},
+	    {raw_max - 65536, 32766},
+	    {raw_max - 65535, 32767},
+	    {raw_max, 32767},
+	};
+	for (const auto &[raw, draw] : raw_and_draw)
+		EXPECT_EQ(reduce_draw(raw, raw_max), draw) << "raw " << raw;
+}

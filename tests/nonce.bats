@@ -1,0 +1,152 @@
+#!/usr/bin/env bats
+# Black-box tests of the nonce executable named by $NONCE. Each test is a
+# table: one row a case, its columns the expected status and output, then
+# the arguments.
+
+setup() {
+	: "${NONCE:?set NONCE to the executable under test}"
+	out=$BATS_TEST_TMPDIR/out
+	err=$BATS_TEST_TMPDIR/err
+}
+
+# check STATUS OUTPUT ARGUMENT...
+# OUTPUT is a byte count, for a line of twice that many lowercase hex digits
+# and a newline with nothing on standard error, or "usage", for the usage
+# line alone on standard error and nothing on standard output.
+check() {
+	local want_status=$1 want_output=$2 status=0
+	shift 2
+	"$NONCE" "$@" >"$out" 2>"$err" || status=$?
+	[ "$status" -eq "$want_status" ]
+	if [ "$want_output" = usage ]; then
+		[ ! -s "$out" ]
+		printf 'usage: %s N-BYTES\n' "$NONCE" | cmp - "$err"
+	else
+		[ ! -s "$err" ]
+		[ "$(wc -c <"$out")" -eq $((2 * want_output + 1)) ]
+		grep -Eqx "[0-9a-f]{$((2 * want_output))}" "$out"
+	fi
+}
+
+@test "the byte count and the forms it is accepted in" {
+	#     status  output  arguments
+	check 0       1       1
+	check 0       16      16
+	check 0       4095    4095
+	check 0       12      12abc
+	check 0       12      ' 12'
+	check 0       12      $'\t\n\v\f\r 12'
+	check 0       12      +12
+	check 0       12      012
+	check 0       12      0000000000000000000000012
+	check 0       5       "$(printf '%0100000d' 5)"
+}
+
+@test "every other invocation gets the usage line alone" {
+	#     status  output  arguments
+	check 1       usage
+	check 1       usage   8 8
+	check 1       usage   1 ''
+	check 1       usage   0
+	check 1       usage   -0
+	check 1       usage   4096
+	check 1       usage   -1
+	check 1       usage   -4095
+	check 1       usage   -2147483648
+	check 1       usage   ''
+	check 1       usage   ' '
+	check 1       usage   abc
+	check 1       usage   0x10
+	check 1       usage   ++12
+	check 1       usage   '- 12'
+	check 1       usage   2147483647
+	check 1       usage   2147483649
+	check 1       usage   4294967297
+	check 1       usage   -4294967295
+	check 1       usage   18446744073709551617
+	check 1       usage   -18446744073709551615
+	check 1       usage   "1$(printf '%0999d' 0)"
+	check 1       usage   "1$(printf '%099999d' 0)"
+}
+
+# named NAME RUN...: RUN prints NAME as the program in its usage line.
+named() {
+	local name=$1 status=0
+	shift
+	"$@" >"$out" 2>"$err" || status=$?
+	[ "$status" -eq 1 ]
+	[ ! -s "$out" ]
+	printf 'usage: %s N-BYTES\n' "$name" | cmp - "$err"
+}
+
+@test "the usage line names the program as it was invoked" {
+	mkdir "$BATS_TEST_TMPDIR/bin"
+	ln -s "$NONCE" "$BATS_TEST_TMPDIR/bin/x"
+	cd "$BATS_TEST_TMPDIR"
+
+	#     name             invocation
+	named ./bin/x          ./bin/x 0
+	named "any name"       bash -c 'exec -a "any name" "$NONCE" 0'
+	named ''               bash -c 'exec -a "" "$NONCE" 0'
+	named ''               perl -e 'exec { $ENV{NONCE} } ()'
+}
+
+@test "runs within the same second print the same bytes" {
+	local attempt second short long
+	for attempt in 1 2 3; do
+		# Start just after a second begins, so that both runs see it
+		# even through the coarser clock that time() may read.
+		local wait_ms=$((1020 - 10#$(date +%N) / 1000000))
+		sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
+		second=$(date +%s)
+		short=$("$NONCE" 8)
+		long=$("$NONCE" 4095)
+		if [ "$(date +%s)" = "$second" ]; then
+			[[ $long == "$short"* ]]
+			return
+		fi
+	done
+	false "no two runs fell within one second"
+}
+
+# fails_to_write REASON ARGUMENT...: the run reports REASON as a write
+# error and fails, with standard output already redirected by the caller.
+fails_to_write() {
+	local reason=$1 status=0
+	shift
+	env --ignore-signal=PIPE "$NONCE" "$@" 2>"$err" || status=$?
+	[ "$status" -eq 1 ]
+	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+}
+
+# Opens descriptor 4 on a pipe whose reader has gone.
+open_broken_pipe() {
+	mkfifo "$BATS_TEST_TMPDIR/fifo"
+	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
+}
+
+@test "a line that cannot be written is reported and fails the run" {
+	open_broken_pipe
+
+	#              reason                     arguments  output
+	fails_to_write 'No space left on device'  1          >/dev/full
+	fails_to_write 'No space left on device'  4095       >/dev/full
+	fails_to_write 'Bad file descriptor'      16         >&-
+	fails_to_write 'Broken pipe'              16         >&4
+	fails_to_write 'Broken pipe'              4095       >&4
+}
+
+@test "a closed pipe ends the run by its signal when that is not ignored" {
+	open_broken_pipe
+	local status=0
+	env --default-signal=PIPE "$NONCE" 16 >&4 2>"$err" || status=$?
+	[ "$status" -eq $((128 + 13)) ]
+	[ ! -s "$err" ]
+}
+
+@test "the usage path still fails when standard error is closed" {
+	local status=0
+	"$NONCE" 0 >"$out" 2>&- || status=$?
+	[ "$status" -eq 1 ]
+	[ ! -s "$out" ]
+}
