@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <initializer_list>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 TEST(ByteFromDraw, EqualsExactIntegerScalingForEveryDraw)
 {
 	for (unsigned draw = 0; draw <= max_draw; ++draw)
-		ASSERT_EQ(byte_from_draw(draw), 255 * draw / 32767) << "draw " << draw;
+		ASSERT_EQ(byte_from_draw(draw), 255 * draw / 32767)
+		    << "draw " << draw;
 }
 
 TEST(ByteFromDraw, SpreadsTheDrawsUnevenly)
@@ -25,12 +27,13 @@ TEST(ByteFromDraw, SpreadsTheDrawsUnevenly)
 	EXPECT_EQ(bytes_per_count[128], 128U);
 	EXPECT_EQ(draws_per_byte[255], 1U);
 
-	const std::pair<unsigned, unsigned> first_and_last_draw[] = {
-	    {0, 0},     {128, 0},     {129, 1},     {256, 1},
-	    {16320, 127}, {16447, 127}, {16448, 128}, {16576, 128},
-	    {32639, 254}, {32766, 254}, {32767, 255},
-	};
-	for (const auto &[draw, byte] : first_and_last_draw)
+	const std::initializer_list<std::pair<unsigned, unsigned>>
+	    draw_and_byte = {
+	        {0, 0},       {128, 0},     {129, 1},     {256, 1},
+	        {16320, 127}, {16447, 127}, {16448, 128}, {16576, 128},
+	        {32639, 254}, {32766, 254}, {32767, 255},
+	    };
+	for (const auto &[draw, byte] : draw_and_byte)
 		EXPECT_EQ(byte_from_draw(draw), byte) << "draw " << draw;
 }
 
@@ -43,15 +46,16 @@ TEST(ReduceDraw, LeavesFifteenBitDrawsAlone)
 TEST(ReduceDraw, KeepsTheHighBitsOfWiderDraws)
 {
 	constexpr unsigned raw_max = INT_MAX;
-	const std::pair<unsigned, unsigned> raw_and_draw[] = {
-	    {0, 0},
-	    {65535, 0},
-	    {65536, 1},
-	    {0x40000000, 16384},
-	    {raw_max - 65536, 32766},
-	    {raw_max - 65535, 32767},
-	    {raw_max, 32767},
-	};
+	const std::initializer_list<std::pair<unsigned, unsigned>>
+	    raw_and_draw = {
+	        {0, 0},
+	        {65535, 0},
+	        {65536, 1},
+	        {0x40000000, 16384},
+	        {raw_max - 65536, 32766},
+	        {raw_max - 65535, 32767},
+	        {raw_max, 32767},
+	    };
 	for (const auto &[raw, draw] : raw_and_draw)
 		EXPECT_EQ(reduce_draw(raw, raw_max), draw) << "raw " << raw;
 }
