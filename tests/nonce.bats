@@ -63,6 +63,8 @@ check() {
 	check 1       usage   2147483649
 	check 1       usage   4294967297
 	check 1       usage   -4294967295
+	check 1       usage   9223372036854775808
+	check 1       usage   -9223372036854775809
 	check 1       usage   18446744073709551617
 	check 1       usage   -18446744073709551615
 	check 1       usage   "1$(printf '%0999d' 0)"
@@ -91,22 +93,31 @@ named() {
 	named ''               perl -e 'exec { $ENV{NONCE} } ()'
 }
 
-@test "runs within the same second print the same bytes" {
-	local attempt second short long
-	for attempt in 1 2 3; do
-		# Start just after a second begins, so that both runs see it
-		# even through the coarser clock that time() may read.
-		local wait_ms=$((1020 - 10#$(date +%N) / 1000000))
-		sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
+# Sleeps until just after the next second begins, so that what follows
+# falls inside that second even by the coarser clock time() may read.
+wait_for_next_second() {
+	local wait_ms=$((1020 - 10#$(date +%N) / 1000000))
+	sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
+}
+
+@test "the bytes are those of the second the run starts in" {
+	local second short long later same_second=
+	for _ in 1 2 3; do
+		wait_for_next_second
 		second=$(date +%s)
 		short=$("$NONCE" 8)
 		long=$("$NONCE" 4095)
 		if [ "$(date +%s)" = "$second" ]; then
-			[[ $long == "$short"* ]]
-			return
+			same_second=yes
+			break
 		fi
 	done
-	false "no two runs fell within one second"
+	[ -n "$same_second" ]
+	[[ $long == "$short"* ]]
+
+	wait_for_next_second
+	later=$("$NONCE" 4095)
+	[ "$later" != "$long" ]
 }
 
 # fails_to_write REASON ARGUMENT...: the run reports REASON as a write
