@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Returns the count's digits without leading zeros, or "" where refused.
 std::string model_byte_count(const std::string &argument)
@@ -21,8 +22,8 @@ std::string model_byte_count(const std::string &argument)
 	const bool negative = argument[at] == '-';
 	if (negative || argument[at] == '+')
 		++at;
-	std::string digits =
-	    argument.substr(at, argument.find_first_not_of("0123456789", at) - at);
+	std::string digits = argument.substr(
+	    at, argument.find_first_not_of("0123456789", at) - at);
 	digits.erase(0, digits.find_first_not_of('0'));
 	const bool in_range =
 	    !digits.empty() &&
