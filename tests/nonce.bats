@@ -9,23 +9,34 @@ setup() {
 	err=$BATS_TEST_TMPDIR/err
 }
 
+# named NAME RUN...: RUN prints NAME as the program in its usage line, the
+# line alone on standard error, nothing on standard output, and fails.
+named() {
+	local name=$1 status=0
+	shift
+	"$@" >"$out" 2>"$err" || status=$?
+	[ "$status" -eq 1 ]
+	[ ! -s "$out" ]
+	printf 'usage: %s N-BYTES\n' "$name" | cmp - "$err"
+}
+
 # check STATUS OUTPUT ARGUMENT...
 # OUTPUT is a byte count, for a line of twice that many lowercase hex digits
 # and a newline with nothing on standard error, or "usage", for the usage
-# line alone on standard error and nothing on standard output.
+# line as named checks it.
 check() {
 	local want_status=$1 want_output=$2 status=0
 	shift 2
+	if [ "$want_output" = usage ]; then
+		[ "$want_status" -eq 1 ]
+		named "$NONCE" "$NONCE" "$@"
+		return
+	fi
 	"$NONCE" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
-	if [ "$want_output" = usage ]; then
-		[ ! -s "$out" ]
-		printf 'usage: %s N-BYTES\n' "$NONCE" | cmp - "$err"
-	else
-		[ ! -s "$err" ]
-		[ "$(wc -c <"$out")" -eq $((2 * want_output + 1)) ]
-		grep -Eqx "[0-9a-f]{$((2 * want_output))}" "$out"
-	fi
+	[ ! -s "$err" ]
+	[ "$(wc -c <"$out")" -eq $((2 * want_output + 1)) ]
+	grep -Eqx "[0-9a-f]{$((2 * want_output))}" "$out"
 }
 
 @test "the byte count and the forms it is accepted in" {
@@ -69,16 +80,6 @@ check() {
 	check 1       usage   -18446744073709551615
 	check 1       usage   "1$(printf '%0999d' 0)"
 	check 1       usage   "1$(printf '%099999d' 0)"
-}
-
-# named NAME RUN...: RUN prints NAME as the program in its usage line.
-named() {
-	local name=$1 status=0
-	shift
-	"$@" >"$out" 2>"$err" || status=$?
-	[ "$status" -eq 1 ]
-	[ ! -s "$out" ]
-	printf 'usage: %s N-BYTES\n' "$name" | cmp - "$err"
 }
 
 @test "the usage line names the program as it was invoked" {
