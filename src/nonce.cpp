@@ -19,8 +19,9 @@ int main(int argc, char *argv[])
 
 	// The buffer holds the whole line, so it leaves in one write when the
 	// stream is closed, and the result of that close tells whether the line
-	// was really written.
-	std::array<char, 2 * max_byte_count + 1> line;
+	// was really written. It outlives main, since stdio may still flush
+	// into it as the process exits.
+	static std::array<char, 2 * max_byte_count + 1> line;
 	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
 	seed_byte_source();
 	for (int left = count; left > 0; --left)

@@ -1,10 +1,19 @@
 #!/usr/bin/env bats
-# The manual page, as man renders it.
+# The manual page, as the build makes it and man renders it.
+
+setup() {
+	manual=$NONCE_BUILD_DIR/nonce.1
+}
 
 @test "the manual renders without warnings" {
 	command -v man >/dev/null || skip "man is not installed"
 	local warnings
-	warnings=$(MANWIDTH=80 man --warnings -l "$NONCE_SOURCE_DIR/doc/nonce.1" 2>&1 >/dev/null)
+	warnings=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
 	[ -z "$warnings" ] || { echo "$warnings"; false; }
-	MANWIDTH=80 man -l "$NONCE_SOURCE_DIR/doc/nonce.1" 2>/dev/null | grep -q 'nonce N-BYTES'
+	MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q 'nonce N-BYTES'
+}
+
+@test "mandoc finds nothing to lint in the manual" {
+	command -v mandoc >/dev/null || skip "mandoc is not installed"
+	mandoc -Tlint -W warning "$manual"
 }

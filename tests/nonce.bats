@@ -5,6 +5,7 @@
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
+	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
 	out=$BATS_TEST_TMPDIR/out
 	err=$BATS_TEST_TMPDIR/err
 }
@@ -50,6 +51,8 @@ check() {
 	check 0       12      +12
 	check 0       12      012
 	check 0       12      0000000000000000000000012
+	check 0       1       1e3
+	check 0       16      16k
 	check 0       5       "$(printf '%0100000d' 5)"
 }
 
@@ -70,6 +73,10 @@ check() {
 	check 1       usage   0x10
 	check 1       usage   ++12
 	check 1       usage   '- 12'
+	check 1       usage   --help
+	check 1       usage   -h
+	check 1       usage   --
+	check 1       usage   -- 8
 	check 1       usage   2147483647
 	check 1       usage   2147483649
 	check 1       usage   4294967297
@@ -101,24 +108,19 @@ wait_for_next_second() {
 	sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
 }
 
-@test "the bytes are those of the second the run starts in" {
-	local second short long later same_second=
+@test "the bytes are those of the second on the real clock" {
+	local second line same_second=
 	for _ in 1 2 3; do
 		wait_for_next_second
 		second=$(date +%s)
-		short=$("$NONCE" 8)
-		long=$("$NONCE" 4095)
+		line=$("$NONCE" 8)
 		if [ "$(date +%s)" = "$second" ]; then
 			same_second=yes
 			break
 		fi
 	done
 	[ -n "$same_second" ]
-	[[ $long == "$short"* ]]
-
-	wait_for_next_second
-	later=$("$NONCE" 4095)
-	[ "$later" != "$long" ]
+	[ "$line" = "$("$EXPECTED_LINE" "$second" 8)" ]
 }
 
 # fails_to_write REASON ARGUMENT...: the run reports REASON as a write

@@ -1,0 +1,83 @@
+#!/usr/bin/env bats
+# The executable named by $NONCE with its clock stopped by faketime. Its
+# line must be the one that $EXPECTED_LINE works out, apart from the tool,
+# from the C library's generator seeded with that second.
+
+setup() {
+	: "${NONCE:?set NONCE to the executable under test}"
+	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
+	command -v faketime >/dev/null || skip "faketime is not installed"
+	# faketime reads the time it is given as local time.
+	export TZ=UTC
+}
+
+# at SECOND ARGUMENT...: runs the tool with the clock stopped at SECOND.
+at() {
+	local second=$1
+	shift
+	faketime -f "$(date -d "@$second" '+%F %T')" "$NONCE" "$@"
+}
+
+# pinned SECOND SEED N: the N-byte line of SECOND is the generator's for SEED.
+pinned() {
+	local got want
+	got=$(at "$1" "$3")
+	want=$("$EXPECTED_LINE" "$2" "$3")
+	[ "$got" = "$want" ] || {
+		printf 'at %s\n got: %s\nwant: %s\n' "$1" "$got" "$want"
+		false
+	}
+}
+
+@test "each byte is the scaled draw of the generator seeded with the second" {
+	#      second      seed        bytes
+	pinned 1797595200  1797595200  1
+	pinned 1797595200  1797595200  8
+	pinned 1797595200  1797595200  4095
+	pinned 2147483647  2147483647  8
+	pinned 2147483647  2147483647  4095
+	pinned 2147483648  2147483648  8
+	pinned 2147483648  2147483648  4095
+	# srand takes an unsigned int, so past 2^32 the seconds wrap around.
+	pinned 4294967297  1           8
+	pinned 4294967297  1           4095
+	[ "$(at 4294967297 4095)" = "$(at 1 4095)" ]
+}
+
+@test "runs in one second print the same bytes, and the next second others" {
+	local short long next
+	short=$(at 1797595200 8)
+	long=$(at 1797595200 4095)
+	next=$(at 1797595201 4095)
+	[[ $long == "$short"* ]]
+	[ "$next" != "$long" ]
+}
+
+# examples_hold: each "$ ... faketime ..." command in the text on standard
+# input, run as written with nonce on the PATH, prints the line under it.
+examples_hold() {
+	local command shown got found=
+	while IFS= read -r command && IFS= read -r shown; do
+		found=yes
+		got=$(bash -c "$command" </dev/null)
+		[ "$got" = "$shown" ] || {
+			printf '%s\n got: %s\nshown: %s\n' "$command" "$got" "$shown"
+			return 1
+		}
+	done < <(awk '/^ *\$ .*faketime / {
+		sub(/^ *\$ /, ""); print
+		getline; sub(/^ */, ""); print
+	}')
+	[ -n "$found" ]
+}
+
+@test "every faketime example in the README and the manual prints its line" {
+	command -v man >/dev/null || skip "man is not installed"
+	mkdir "$BATS_TEST_TMPDIR/bin"
+	ln -s "$NONCE" "$BATS_TEST_TMPDIR/bin/nonce"
+	PATH=$BATS_TEST_TMPDIR/bin:$PATH
+	unset TZ
+
+	examples_hold <"$NONCE_SOURCE_DIR/README.md"
+	MANWIDTH=200 man -l "$NONCE_BUILD_DIR/nonce.1" 2>/dev/null | examples_hold
+}
