@@ -14,8 +14,8 @@ int main(int argc, char *argv[])
 	// NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp)
 	std::srand(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
 	for (long left = std::strtol(argv[2], nullptr, 10); left > 0; --left) {
-		// The draw is the top 15 bits of rand's range, whatever its width;
-		// the byte is 255/32767 of it, rounded down.
+		// The draw is the top 15 bits of rand's range, whatever its
+		// width; the byte is 255/32767 of it, rounded down.
 		// NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp)
 		const long long draw = std::rand() * 32768LL / (RAND_MAX + 1LL);
 		std::printf("%02llx", draw * 255 / 32767);
