@@ -61,7 +61,7 @@ examples_hold() {
 		found=yes
 		got=$(bash -c "$command" </dev/null)
 		[ "$got" = "$shown" ] || {
-			printf '%s\n got: %s\nshown: %s\n' "$command" "$got" "$shown"
+			printf '%s\n  got: %s\nshown: %s\n' "$command" "$got" "$shown"
 			return 1
 		}
 	done < <(awk '/^ *\$ .*faketime / {
@@ -74,7 +74,7 @@ examples_hold() {
 @test "every faketime example in the README and the manual prints its line" {
 	command -v man >/dev/null || skip "man is not installed"
 	mkdir "$BATS_TEST_TMPDIR/bin"
-	ln -s "$NONCE" "$BATS_TEST_TMPDIR/bin/nonce"
+	ln -s "$(readlink -f "$NONCE")" "$BATS_TEST_TMPDIR/bin/nonce"
 	PATH=$BATS_TEST_TMPDIR/bin:$PATH
 	unset TZ
 
