@@ -1,0 +1,18 @@
+# The manual, with the version in its footer, and the changelog, both
+# compressed as Debian installs them. gzip -n leaves out the name and the
+# time, so the same text always compresses to the same bytes.
+
+# The package takes its version from the project, so the newest entry in
+# the changelog must name the same one.
+file(STRINGS changelog newest_entry LIMIT_COUNT 1)
+if(NOT newest_entry MATCHES "^nonce \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "changelog does not begin with version ${PROJECT_VERSION}")
+endif()
+
+configure_file(doc/nonce.1.in nonce.1 @ONLY)
+configure_file(changelog changelog COPYONLY)
+add_custom_command(OUTPUT nonce.1.gz changelog.gz
+    COMMAND gzip -9nkf nonce.1 changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_BINARY_DIR}/changelog
+    VERBATIM)
+add_custom_target(compressed_docs ALL DEPENDS nonce.1.gz changelog.gz)
