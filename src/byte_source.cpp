@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-static_assert((RAND_MAX + 1U) % (max_draw + 1) == 0,
-              "reduce_draw needs rand's range to be whole 15-bit ranges");
-
 // The clock seed and rand are what the tool is: its bytes are meant to be
 // the same for every run in a second, and its manual says not to use them
 // as secrets.

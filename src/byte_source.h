@@ -4,11 +4,15 @@
 // becomes the same byte on every platform.
 constexpr unsigned max_draw = 32767;
 
-// Where rand's range is wider, the high-order bits are kept: they are the
-// strongest bits of the usual generators. A 15-bit range is left as it is.
+// Where rand's range is wider, each raw value takes the draw at the same
+// fraction of the range, so that the draws stay in order and as even as the
+// range allows. Where the range is a power of two, as on glibc, that is its
+// high-order bits, the strongest bits of the usual generators; a 15-bit
+// range is left as it is.
 constexpr unsigned reduce_draw(unsigned raw, unsigned raw_max)
 {
-	return raw / ((raw_max + 1) / (max_draw + 1));
+	return static_cast<unsigned>(raw * (max_draw + 1ULL) /
+	                             (raw_max + 1ULL));
 }
 
 // The scale maps only the top draw to 255, so ff is rarer than the other

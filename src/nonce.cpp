@@ -17,20 +17,27 @@ int main(int argc, char *argv[])
 		return 1;
 	}
 
-	// The buffer holds the whole line, so it leaves in one write when the
-	// stream is closed, and the result of that close tells whether the line
-	// was really written. It outlives main, since stdio may still flush
-	// into it as the process exits.
+	// The buffer holds the whole line, so that where the C library writes
+	// a full buffer in one call, as glibc does, the line leaves whole or not
+	// at all. It outlives main, since stdio may still flush into it as the
+	// process exits.
 	static std::array<char, 2 * max_byte_count + 1> line;
 	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
 	seed_byte_source();
 	for (int left = count; left > 0; --left)
 		std::printf("%02x", draw_byte());
 	std::putchar('\n');
-	if (std::fclose(stdout) != 0) {
-		std::fprintf(stderr, "%s: write error: %s\n", name,
-		             std::strerror(errno));
-		return 1;
-	}
-	return 0;
+
+	// Another C library may write part of the line before the close, and
+	// the stream keeps the error of that write, while the close reports
+	// its own and those of the file system (NFS defers some until then).
+	const bool failed_earlier = std::ferror(stdout) != 0;
+	int reason = errno;
+	if (std::fclose(stdout) != 0)
+		reason = errno;
+	else if (!failed_earlier)
+		return 0;
+	std::fprintf(stderr, "%s: write error: %s\n", name,
+	             std::strerror(reason));
+	return 1;
 }
