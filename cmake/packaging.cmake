@@ -1,18 +1,19 @@
 # The Debian package, made by cpack from the install rules.
 
-# Two builds of one commit make the same package: its files' times are
-# those of the commit, unless SOURCE_DATE_EPOCH says otherwise. cpack reads
-# this file as it starts, so the time is that of the commit it packages.
+# Two builds of one source make the same package, from a checkout or from
+# an export without git: its files carry the time of the changelog's newest
+# entry, as Debian's own tools take it, unless SOURCE_DATE_EPOCH says
+# otherwise. cpack reads this file as it starts, so the time is that of the
+# changelog it packages.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND git log -1 --format=%ct
-        WORKING_DIRECTORY "@PROJECT_SOURCE_DIR@"
-        OUTPUT_VARIABLE commit_time
-        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(commit_time)
-        set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
-    endif()
+    execute_process(COMMAND dpkg-parsechangelog
+            -l "@PROJECT_BINARY_DIR@/changelog" -S Timestamp
+        OUTPUT_VARIABLE changelog_time
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})
 endif()
 ]] @ONLY)
 

@@ -60,24 +60,33 @@ TEST(ReduceDraw, KeepsTheHighBitsOfWiderDraws)
 		EXPECT_EQ(reduce_draw(raw, raw_max), draw) << "raw " << raw;
 }
 
-// Whatever the width of rand's range, each draw takes the raw values from
-// the one where an even split of the range puts its start: so 0 gives 0,
-// the top gives 32767, every draw is reached, in order, and each by as
-// many raw values as the next, give or take one.
+// Whether each draw takes the raw values from the one where an even split
+// of 0 to RAW_MAX puts its start: then 0 gives 0, RAW_MAX gives 32767, every
+// draw is reached, in order, and each by as many raw values as the next,
+// give or take one.
+testing::AssertionResult splits_evenly(unsigned raw_max)
+{
+	if (reduce_draw(0, raw_max) != 0)
+		return testing::AssertionFailure() << "0 is not draw 0";
+	if (reduce_draw(raw_max, raw_max) != max_draw)
+		return testing::AssertionFailure()
+		       << "the top is not the top draw";
+	const unsigned long long range = raw_max + 1ULL;
+	for (unsigned draw = 1; draw <= max_draw; ++draw) {
+		const auto start = static_cast<unsigned>(
+		    (draw * range + max_draw) / (max_draw + 1));
+		if (reduce_draw(start - 1, raw_max) != draw - 1 ||
+		    reduce_draw(start, raw_max) != draw)
+			return testing::AssertionFailure()
+			       << "draw " << draw << " does not start at "
+			       << start;
+	}
+	return testing::AssertionSuccess();
+}
+
 TEST(ReduceDraw, SplitsAnyRangeEvenlyAndInOrder)
 {
-	for (const unsigned raw_max : {32767U, 65535U, 0x7ffffffdU, 0x7fffffffU}) {
-		const unsigned long long range = raw_max + 1ULL;
-		EXPECT_EQ(reduce_draw(0, raw_max), 0U) << "max " << raw_max;
-		EXPECT_EQ(reduce_draw(raw_max, raw_max), max_draw)
-		    << "max " << raw_max;
-		for (unsigned draw = 1; draw <= max_draw; ++draw) {
-			const auto start = static_cast<unsigned>(
-			    (draw * range + max_draw) / (max_draw + 1));
-			ASSERT_EQ(reduce_draw(start - 1, raw_max), draw - 1)
-			    << "max " << raw_max << ", raw " << start - 1;
-			ASSERT_EQ(reduce_draw(start, raw_max), draw)
-			    << "max " << raw_max << ", raw " << start;
-		}
-	}
+	for (const unsigned raw_max :
+	     {32767U, 65535U, 0x7ffffffdU, 0x7fffffffU})
+		EXPECT_TRUE(splits_evenly(raw_max)) << "RAND_MAX " << raw_max;
 }

@@ -150,12 +150,69 @@ open_broken_pipe() {
 	fails_to_write 'Broken pipe'              4095       >&4
 }
 
-@test "a closed pipe ends the run by its signal when that is not ignored" {
+# ends SIGNAL HANDLING STATUS REASON: a 4095-byte run, with SIGNAL's
+# handling set by env to HANDLING and its file size limit below the line,
+# ends with STATUS: 1 with REASON reported, else a signal and no message.
+# Standard output is redirected by the caller.
+ends() {
+	local signal=$1 handling=$2 want_status=$3 reason=$4 status=0
+	(ulimit -f 1 && exec env "--$handling-signal=$signal" "$NONCE" 4095) \
+		2>"$err" || status=$?
+	[ "$status" -eq "$want_status" ]
+	if [ "$status" -eq 1 ]; then
+		printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+	else
+		[ ! -s "$err" ]
+	fi
+}
+
+@test "a broken pipe or the size limit ends the run by its signal, unless ignored or blocked" {
 	open_broken_pipe
-	local status=0
-	env --default-signal=PIPE "$NONCE" 16 >&4 2>"$err" || status=$?
-	[ "$status" -eq $((128 + 13)) ]
-	[ ! -s "$err" ]
+
+	#    signal  handling  status  reason            output
+	ends PIPE    default   141     ''                >&4
+	ends PIPE    ignore    1       'Broken pipe'     >&4
+	ends PIPE    block     1       'Broken pipe'     >&4
+	ends XFSZ    default   153     ''                >"$out"
+	ends XFSZ    ignore    1       'File too large'  >"$out"
+	ends XFSZ    block     1       'File too large'  >"$out"
+}
+
+# faulted CALL ERROR REASON ARGUMENT...: when the tool's first write, or its
+# close of standard output, fails with ERROR, the run reports REASON and
+# fails. With the whole line in its buffer, glibc writes it in one call, so
+# a failed write leaves no part of it behind.
+faulted() {
+	local call=$1 error=$2 reason=$3 when=1 status=0
+	shift 3
+	if [ "$call" = close ]; then
+		# The loader closes files of its own first.
+		strace -o "$BATS_TEST_TMPDIR/closes" -e trace=close \
+			"$NONCE" "$@" >"$out"
+		when=$(grep -n -m 1 '^close(1)' "$BATS_TEST_TMPDIR/closes" |
+			cut -d : -f 1)
+		[ -n "$when" ] || { echo "standard output is never closed"; false; }
+	else
+		# Other C libraries write with writev.
+		call=write,writev
+	fi
+	strace -o /dev/null -e trace="$call" \
+		-e inject="$call:error=$error:when=$when" \
+		"$NONCE" "$@" >"$out" 2>"$err" || status=$?
+	[ "$status" -eq 1 ]
+	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+	[ "$call" = close ] || [ ! -s "$out" ]
+}
+
+@test "a write or a close that the system fails is reported and fails the run" {
+	command -v strace >/dev/null || skip "strace is not installed"
+
+	#       call   error   reason                              arguments
+	faulted write  EIO     'Input/output error'                1
+	faulted write  EIO     'Input/output error'                4095
+	faulted write  EAGAIN  'Resource temporarily unavailable'  1
+	faulted write  EAGAIN  'Resource temporarily unavailable'  4095
+	faulted close  EIO     'Input/output error'                16
 }
 
 @test "the usage path still fails when standard error is closed" {
