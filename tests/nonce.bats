@@ -178,6 +178,12 @@ ends() {
 	ends XFSZ    block     1       'File too large'  >"$out"
 }
 
+# traced ARGUMENT...: strace, with the leak check of a sanitizer build,
+# which cannot run under ptrace, left to the other tests.
+traced() {
+	ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace "$@"
+}
+
 # faulted CALL ERROR REASON ARGUMENT...: when the tool's first write, or its
 # close of standard output, fails with ERROR, the run reports REASON and
 # fails. With the whole line in its buffer, glibc writes it in one call, so
@@ -187,7 +193,7 @@ faulted() {
 	shift 3
 	if [ "$call" = close ]; then
 		# The loader closes files of its own first.
-		strace -o "$BATS_TEST_TMPDIR/closes" -e trace=close \
+		traced -o "$BATS_TEST_TMPDIR/closes" -e trace=close \
 			"$NONCE" "$@" >"$out"
 		when=$(grep -n -m 1 '^close(1)' "$BATS_TEST_TMPDIR/closes" |
 			cut -d : -f 1)
@@ -196,7 +202,7 @@ faulted() {
 		# Other C libraries write with writev.
 		call=write,writev
 	fi
-	strace -o /dev/null -e trace="$call" \
+	traced -o /dev/null -e trace="$call" \
 		-e inject="$call:error=$error:when=$when" \
 		"$NONCE" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
