@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
 	// a full buffer in one call, as glibc does, the line leaves whole or
 	// not at all. It is static, so that it outlives any use the stream
 	// makes of it.
-	static std::array<char, 2 * max_byte_count + 1> line;
+	static std::array<char, (2 * max_byte_count) + 1> line;
 	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
 	seed_byte_source();
 	for (int left = count; left > 0; --left)

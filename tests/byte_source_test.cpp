@@ -60,6 +60,9 @@ TEST(ReduceDraw, KeepsTheHighBitsOfWiderDraws)
 		EXPECT_EQ(reduce_draw(raw, raw_max), draw) << "raw " << raw;
 }
 
+namespace
+{
+
 // Whether each draw takes the raw values from the one where an even split
 // of 0 to RAW_MAX puts its start: then 0 gives 0, RAW_MAX gives 32767, every
 // draw is reached, in order, and each by as many raw values as the next,
@@ -74,7 +77,7 @@ testing::AssertionResult splits_evenly(unsigned raw_max)
 	const unsigned long long range = raw_max + 1ULL;
 	for (unsigned draw = 1; draw <= max_draw; ++draw) {
 		const auto start = static_cast<unsigned>(
-		    (draw * range + max_draw) / (max_draw + 1));
+		    ((draw * range) + max_draw) / (max_draw + 1));
 		if (reduce_draw(start - 1, raw_max) != draw - 1 ||
 		    reduce_draw(start, raw_max) != draw)
 			return testing::AssertionFailure()
@@ -83,6 +86,8 @@ testing::AssertionResult splits_evenly(unsigned raw_max)
 	}
 	return testing::AssertionSuccess();
 }
+
+} // namespace
 
 TEST(ReduceDraw, SplitsAnyRangeEvenlyAndInOrder)
 {

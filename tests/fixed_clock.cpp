@@ -4,8 +4,8 @@
 // a test can tell the two apart past 2038; faketime reaches only the first.
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -20,18 +20,19 @@ long long fixed_second()
 
 extern "C" {
 
-// Without 64-bit time, glibc's time_t is a long, on 32-bit and 64-bit
-// systems alike, and a second that a long cannot hold is an overflow.
-long time(long *result)
+// Built without 64-bit time, this is the time_t that time() takes, and a
+// second that it cannot hold is an overflow.
+std::time_t time(std::time_t *timer) noexcept
 {
 	const long long second = fixed_second();
-	if (second < LONG_MIN || second > LONG_MAX) {
+	const auto clock = static_cast<std::time_t>(second);
+	if (clock != second) {
 		errno = EOVERFLOW;
 		return -1;
 	}
-	if (result != nullptr)
-		*result = static_cast<long>(second);
-	return static_cast<long>(second);
+	if (timer != nullptr)
+		*timer = clock;
+	return clock;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
