@@ -13,8 +13,9 @@ teardown() {
 	[ ! -e "$BATS_TEST_TMPDIR/record" ] || mv "$BATS_TEST_TMPDIR/record" "$record"
 }
 
-# install PREFIX: installs the build tree under PREFIX, and DESTDIR if set.
-install() {
+# install_into PREFIX: installs the build tree under PREFIX, and DESTDIR if
+# set.
+install_into() {
 	"$CMAKE_COMMAND" --install "$NONCE_BUILD_DIR" --prefix "$1" >/dev/null
 }
 
@@ -30,7 +31,7 @@ files() {
 
 @test "cmake --install lays out the tool, its manual, licence and changelog" {
 	local root=$BATS_TEST_TMPDIR/root/opt/nonce
-	DESTDIR=$BATS_TEST_TMPDIR/root install /opt/nonce
+	DESTDIR=$BATS_TEST_TMPDIR/root install_into /opt/nonce
 	"$root/bin/nonce" 4 | grep -Eqx '[0-9a-f]{8}'
 	gzip -dc "$root/share/man/man1/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
 	gzip -dc "$root/share/doc/nonce/changelog.gz" |
@@ -40,13 +41,12 @@ files() {
 
 @test "the removal takes away what was installed under its DESTDIR alone" {
 	local live=$BATS_TEST_TMPDIR/live stage=$BATS_TEST_TMPDIR/stage
-	install "$live"
-	DESTDIR=$stage install "$live"
+	install_into "$live"
+	DESTDIR=$stage install_into "$live"
 	local live_files
 	live_files=$(files "$live")
 
-	run env DESTDIR="$stage" "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" \
-		--target uninstall
+	DESTDIR=$stage run uninstall
 	[ "$status" -eq 0 ]
 	[ "$(grep -c '^-- Removed: ' <<<"$output")" -eq 4 ]
 	grep -Fqx -- "-- Removed: $stage$live/bin/nonce" <<<"$output"
@@ -63,7 +63,7 @@ files() {
 	local prefix=$BATS_TEST_TMPDIR/prefix
 	mkdir -p "$prefix/bin"
 	echo other >"$prefix/bin/other"
-	install "$prefix"
+	install_into "$prefix"
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target deb >/dev/null
 	local packaged
 	packaged=$(files "$NONCE_BUILD_DIR/_CPack_Packages")

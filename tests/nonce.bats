@@ -123,6 +123,11 @@ wait_for_next_second() {
 	[ "$line" = "$("$EXPECTED_LINE" "$second" 8)" ]
 }
 
+# reported REASON: standard error holds the write error for REASON alone.
+reported() {
+	printf '%s: write error: %s\n' "$NONCE" "$1" | cmp - "$err"
+}
+
 # fails_to_write REASON ARGUMENT...: the run reports REASON as a write
 # error and fails, with standard output already redirected by the caller.
 fails_to_write() {
@@ -130,7 +135,7 @@ fails_to_write() {
 	shift
 	env --ignore-signal=PIPE "$NONCE" "$@" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
-	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+	reported "$reason"
 }
 
 # Opens descriptor 4 on a pipe whose reader has gone.
@@ -160,7 +165,7 @@ ends() {
 		2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
 	if [ "$status" -eq 1 ]; then
-		printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+		reported "$reason"
 	else
 		[ ! -s "$err" ]
 	fi
@@ -206,7 +211,7 @@ faulted() {
 		-e inject="$call:error=$error:when=$when" \
 		"$NONCE" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
-	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
+	reported "$reason"
 	[ "$call" = close ] || [ ! -s "$out" ]
 }
 
