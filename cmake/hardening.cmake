@@ -5,41 +5,54 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-# Without --fatal-warnings the linker only warns about an option it does
-# not know, and a check would pass a flag that does nothing. It goes with
-# the flag, to the link alone: clang++ warns about it when compiling.
+# A compiler may take a flag and only warn that it does nothing with it, as
+# clang++ does with stack clash protection on ARM, so a warning fails a
+# check. Without --fatal-warnings the linker, too, only warns about an
+# option it does not know. It goes with the flag, to the link alone:
+# clang++ warns about it when compiling.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 set(fatal_warnings LINKER:--fatal-warnings)
 
-# The tool calls only the C library. Not every C++ driver drops unused
-# libraries by itself (clang++ here does not), and loading libstdc++, libm
-# and libgcc_s for nothing would slow every start-up.
-check_linker_flag(CXX "${fatal_warnings};LINKER:--as-needed"
-    NONCE_LINKER_AS_NEEDED)
-if(NONCE_LINKER_AS_NEEDED)
-    target_link_options(nonce PRIVATE LINKER:--as-needed)
-endif()
+# add_honoured(compile|link CONDITION FLAG...): adds to the nonce target,
+# where the generator expression CONDITION holds, each FLAG that the
+# compiler or the linker honours for the target.
+function(add_honoured kind condition)
+    foreach(flag IN LISTS ARGN)
+        string(MAKE_C_IDENTIFIER "NONCE_HONOURS${flag}" honoured)
+        if(kind STREQUAL link)
+            check_linker_flag(CXX "${fatal_warnings};${flag}" ${honoured})
+        else()
+            check_cxx_compiler_flag(${flag} ${honoured})
+        endif()
+        if(${honoured})
+            cmake_language(CALL target_${kind}_options nonce PRIVATE
+                $<${condition}:${flag}>)
+        endif()
+    endforeach()
+endfunction()
+
+# The tool calls only the C library. Built without exceptions, its code
+# refers to no unwinder, which on ARM would load libgcc_s. Not every C++
+# driver drops unused libraries by itself (clang++ here does not), and
+# loading libstdc++, libm and libgcc_s for nothing would slow every
+# start-up.
+add_honoured(compile 1 -fno-exceptions)
+add_honoured(link 1 LINKER:--as-needed)
 
 # The fortify level is a compile option, not a definition, so that it
-# comes after, and replaces, any level in a packager's flags.
+# comes after, and replaces, any level in a packager's flags. Of the rest,
+# each target takes what it has: -fcf-protection is x86's, return address
+# signing and branch targets arm64's, and stack clash probes are missing
+# from some, 32-bit ARM among them.
 if(NONCE_HARDENING)
     check_pie_supported()
     set_target_properties(nonce PROPERTIES POSITION_INDEPENDENT_CODE ON)
     set(optimised $<NOT:$<CONFIG:Debug>>)
     target_compile_options(nonce PRIVATE
         $<${optimised}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS>)
-    foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection
-            -fcf-protection=full)
-        string(MAKE_C_IDENTIFIER "NONCE${flag}" accepted)
-        check_cxx_compiler_flag(${flag} ${accepted})
-        if(${accepted})
-            target_compile_options(nonce PRIVATE $<${optimised}:${flag}>)
-        endif()
-    endforeach()
-    foreach(flag IN ITEMS LINKER:-z,relro,-z,now LINKER:-z,noexecstack)
-        string(MAKE_C_IDENTIFIER "NONCE_${flag}" accepted)
-        check_linker_flag(CXX "${fatal_warnings};${flag}" ${accepted})
-        if(${accepted})
-            target_link_options(nonce PRIVATE $<${optimised}:${flag}>)
-        endif()
-    endforeach()
+    add_honoured(compile ${optimised} -fstack-protector-strong
+        -fstack-clash-protection -fcf-protection=full
+        -mbranch-protection=standard)
+    add_honoured(link ${optimised} LINKER:-z,relro,-z,now LINKER:-z,noexecstack)
 endif()
+unset(CMAKE_REQUIRED_FLAGS)

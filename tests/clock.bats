@@ -4,6 +4,8 @@
 # 64-bit time: such a build must seed with the right second past 2038, not
 # with the -1 that time() gives there without 64-bit time.
 
+load emulator
+
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
@@ -13,8 +15,8 @@ setup() {
 # seeded SECOND SEED: the 8-byte line at SECOND is the generator's for SEED.
 seeded() {
 	local got want
-	got=$(FIXED_CLOCK=$1 LD_PRELOAD=$FIXED_CLOCK_LIBRARY "$NONCE" 8)
-	want=$("$EXPECTED_LINE" "$2" 8)
+	got=$(FIXED_CLOCK=$1 LD_PRELOAD=$FIXED_CLOCK_LIBRARY "${nonce[@]}" 8)
+	want=$("${expected_line[@]}" "$2" 8)
 	[ "$got" = "$want" ] || {
 		printf 'at %s\n got: %s\nwant: %s\n' "$1" "$got" "$want"
 		false

@@ -1,6 +1,8 @@
 #!/usr/bin/env bats
 # What cmake --install lays out, and how the uninstall target takes it away.
 
+load emulator
+
 setup() {
 	record=$NONCE_BUILD_DIR/install_record.txt
 	# Every install adds to the build tree's record, so the record of the
@@ -32,7 +34,7 @@ files() {
 @test "cmake --install lays out the tool, its manual, licence and changelog" {
 	local root=$BATS_TEST_TMPDIR/root/opt/nonce
 	DESTDIR=$BATS_TEST_TMPDIR/root install_into /opt/nonce
-	"$root/bin/nonce" 4 | grep -Eqx '[0-9a-f]{8}'
+	"${emulator[@]}" "$root/bin/nonce" 4 | grep -Eqx '[0-9a-f]{8}'
 	gzip -dc "$root/share/man/man1/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
 	gzip -dc "$root/share/doc/nonce/changelog.gz" |
 		cmp - "$NONCE_SOURCE_DIR/changelog"

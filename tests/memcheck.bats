@@ -4,6 +4,8 @@
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	command -v valgrind >/dev/null || skip "valgrind is not installed"
+	[ -z "${NONCE_EMULATOR-}" ] ||
+		skip "valgrind cannot run a tool under $NONCE_EMULATOR"
 	log=$BATS_TEST_TMPDIR/memcheck.log
 }
 

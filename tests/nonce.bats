@@ -3,6 +3,8 @@
 # table: one row a case, its columns the expected status and output, then
 # the arguments.
 
+load emulator
+
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
@@ -30,10 +32,10 @@ check() {
 	shift 2
 	if [ "$want_output" = usage ]; then
 		[ "$want_status" -eq 1 ]
-		named "$NONCE" "$NONCE" "$@"
+		named "$NONCE" "${nonce[@]}" "$@"
 		return
 	fi
-	"$NONCE" "$@" >"$out" 2>"$err" || status=$?
+	"${nonce[@]}" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
 	[ ! -s "$err" ]
 	[ "$(wc -c <"$out")" -eq $((2 * want_output + 1)) ]
@@ -95,7 +97,9 @@ check() {
 	cd "$BATS_TEST_TMPDIR"
 
 	#     name             invocation
-	named ./bin/x          ./bin/x 0
+	named ./bin/x          "${emulator[@]}" ./bin/x 0
+	# An emulator passes the tool an argument vector of its own making.
+	((${#emulator[@]} == 0)) || skip "the tool runs under $NONCE_EMULATOR"
 	named "any name"       bash -c 'exec -a "any name" "$NONCE" 0'
 	named ''               bash -c 'exec -a "" "$NONCE" 0'
 	named ''               perl -e 'exec { $ENV{NONCE} } ()'
@@ -113,14 +117,14 @@ wait_for_next_second() {
 	for _ in 1 2 3; do
 		wait_for_next_second
 		second=$(date +%s)
-		line=$("$NONCE" 8)
+		line=$("${nonce[@]}" 8)
 		if [ "$(date +%s)" = "$second" ]; then
 			same_second=yes
 			break
 		fi
 	done
 	[ -n "$same_second" ]
-	[ "$line" = "$("$EXPECTED_LINE" "$second" 8)" ]
+	[ "$line" = "$("${expected_line[@]}" "$second" 8)" ]
 }
 
 # reported REASON: standard error holds the write error for REASON alone.
@@ -133,7 +137,7 @@ reported() {
 fails_to_write() {
 	local reason=$1 status=0
 	shift
-	env --ignore-signal=PIPE "$NONCE" "$@" 2>"$err" || status=$?
+	env --ignore-signal=PIPE "${nonce[@]}" "$@" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
 	reported "$reason"
 }
@@ -161,7 +165,7 @@ open_broken_pipe() {
 # Standard output is redirected by the caller.
 ends() {
 	local signal=$1 handling=$2 want_status=$3 reason=$4 status=0
-	(ulimit -f 1 && exec env "--$handling-signal=$signal" "$NONCE" 4095) \
+	(ulimit -f 1 && exec env "--$handling-signal=$signal" "${nonce[@]}" 4095) \
 		2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
 	if [ "$status" -eq 1 ]; then
@@ -199,7 +203,7 @@ faulted() {
 	if [ "$call" = close ]; then
 		# The loader closes files of its own first.
 		traced -o "$BATS_TEST_TMPDIR/closes" -e trace=close \
-			"$NONCE" "$@" >"$out"
+			"${nonce[@]}" "$@" >"$out"
 		when=$(grep -n -m 1 '^close(1)' "$BATS_TEST_TMPDIR/closes" |
 			cut -d : -f 1)
 		[ -n "$when" ] || { echo "standard output is never closed"; false; }
@@ -209,7 +213,7 @@ faulted() {
 	fi
 	traced -o /dev/null -e trace="$call" \
 		-e inject="$call:error=$error:when=$when" \
-		"$NONCE" "$@" >"$out" 2>"$err" || status=$?
+		"${nonce[@]}" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
 	reported "$reason"
 	[ "$call" = close ] || [ ! -s "$out" ]
@@ -228,7 +232,7 @@ faulted() {
 
 @test "the usage path still fails when standard error is closed" {
 	local status=0
-	"$NONCE" 0 >"$out" 2>&- || status=$?
+	"${nonce[@]}" 0 >"$out" 2>&- || status=$?
 	[ "$status" -eq 1 ]
 	[ ! -s "$out" ]
 }

@@ -3,6 +3,8 @@
 # line must be the one that $EXPECTED_LINE works out, apart from the tool,
 # from the C library's generator seeded with that second.
 
+load emulator
+
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
@@ -15,14 +17,14 @@ setup() {
 at() {
 	local second=$1
 	shift
-	faketime -f "$(date -d "@$second" '+%F %T')" "$NONCE" "$@"
+	faketime -f "$(date -d "@$second" '+%F %T')" "${nonce[@]}" "$@"
 }
 
 # pinned SECOND SEED N: the N-byte line of SECOND is the generator's for SEED.
 pinned() {
 	local got want
 	got=$(at "$1" "$3")
-	want=$("$EXPECTED_LINE" "$2" "$3")
+	want=$("${expected_line[@]}" "$2" "$3")
 	[ "$got" = "$want" ] || {
 		printf 'at %s\n got: %s\nwant: %s\n' "$1" "$got" "$want"
 		false
@@ -73,6 +75,9 @@ examples_hold() {
 
 @test "every faketime example in the README and the manual prints its line" {
 	command -v man >/dev/null || skip "man is not installed"
+	# The examples run nonce by name, and the tool under test here is
+	# another machine's.
+	((${#emulator[@]} == 0)) || skip "the tool runs under $NONCE_EMULATOR"
 	mkdir "$BATS_TEST_TMPDIR/bin"
 	ln -s "$(readlink -f "$NONCE")" "$BATS_TEST_TMPDIR/bin/nonce"
 	PATH=$BATS_TEST_TMPDIR/bin:$PATH
