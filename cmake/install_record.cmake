@@ -1,29 +1,21 @@
-# Each install from this build tree adds the files it wrote to a record of
-# the tree's own, and the uninstall target removes them again. Unlike
-# install_manifest.txt, which every install overwrites, the record cannot
-# be redirected by a later install into another prefix, nor by cpack's
-# staging installs, which it leaves out. Each line is the DESTDIR of the
-# install, a tab, and the path under it, so that a removal takes away only
-# what was installed under the DESTDIR in its own environment.
+# Each install from this build tree adds every file it writes, as soon as
+# it has written it, to a record of the tree's own, and the uninstall
+# target removes them again. Unlike install_manifest.txt, which every
+# install overwrites at its end, the record keeps what each install into
+# any prefix or DESTDIR wrote, even one that failed half-way, and leaves
+# out cpack's staging installs. cmake/record.cmake says how it is kept.
 
 set(install_record ${PROJECT_BINARY_DIR}/install_record.txt)
-install(CODE "set(install_record [[${install_record}]])
-set(cpack_staging [[${PROJECT_BINARY_DIR}/_CPack_Packages/]])")
-install(CODE [[
-string(FIND "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/" "${cpack_staging}" at)
-if(NOT at EQUAL 0)
-    set(recorded)
-    if(EXISTS "${install_record}")
-        file(STRINGS "${install_record}" recorded)
-    endif()
-    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-        list(APPEND recorded "$ENV{DESTDIR}\t${file}")
-    endforeach()
-    list(REMOVE_DUPLICATES recorded)
-    list(JOIN recorded "\n" recorded)
-    file(WRITE "${install_record}" "${recorded}\n")
-endif()
-]])
+install(CODE "set(install_record [==[${install_record}]==])
+include([==[${CMAKE_CURRENT_LIST_DIR}/record.cmake]==])
+begin_recorded_install()")
+
+# install_recorded(ARGUMENT...): install(ARGUMENT...), with the files that
+# it writes added to the record.
+function(install_recorded)
+    install(${ARGN})
+    install(CODE "record_installed_files()")
+endfunction()
 
 add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -D install_record=${install_record}

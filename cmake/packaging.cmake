@@ -4,9 +4,11 @@
 # an export without git: its files carry the time of the changelog's newest
 # entry, as Debian's own tools take it, unless SOURCE_DATE_EPOCH says
 # otherwise. cpack reads this file as it starts, so the time is that of the
-# changelog it packages.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)
+# changelog it packages. It also marks cpack's process, whose installs are
+# staging for the package and go in no install record.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+set(ENV{NONCE_CPACK_STAGING} 1)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     execute_process(COMMAND dpkg-parsechangelog
             -l "@PROJECT_BINARY_DIR@/changelog" -S Timestamp

@@ -18,9 +18,10 @@ int main(int argc, char *argv[])
 	}
 
 	// The buffer holds the whole line, so that where the C library writes
-	// a full buffer in one call, as glibc does, the line leaves whole or
-	// not at all. It is static, so that it outlives any use the stream
-	// makes of it.
+	// a full buffer in one call, as glibc does, the line goes out in one
+	// write, whose failure is reported below; a pipe or a file system with
+	// less room than the line may still take part of it. It is static, so
+	// that it outlives any use the stream makes of it.
 	static std::array<char, (2 * max_byte_count) + 1> line;
 	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
 	seed_byte_source();

@@ -13,7 +13,10 @@ setup() {
 	MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q 'nonce N-BYTES'
 }
 
-@test "mandoc finds nothing to lint in the manual" {
+# Style notes are left out: one is for the version that the footer names,
+# on purpose, and another for each manual that the page refers to and the
+# machine does not have.
+@test "mandoc finds no warning or error in the manual" {
 	command -v mandoc >/dev/null || skip "mandoc is not installed"
 	mandoc -Tlint -W warning "$manual"
 }
