@@ -3,6 +3,10 @@
 // __time64() that 32-bit builds with 64-bit time call in its place, so that
 // a test can tell the two apart past 2038; faketime reaches only the first.
 
+// Some systems, Debian 13 on 32-bit ARM among them, build with 64-bit
+// time by default, which would make the time() defined here __time64().
+#undef _TIME_BITS
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
