@@ -4,8 +4,9 @@
 # DESTDIR is the real, absolute path of the directory, or empty for none,
 # so that one directory is one DESTDIR however it is spelled. Every byte
 # of both but letters, digits and "/._+,=@~-" is written as %XX, so that
-# any name a file system allows comes back whole from file(STRINGS) and
-# CMake's lists, which cut at bytes from 0x80 up and split at ";" and "[".
+# any name a file system allows comes back whole from file(STRINGS), which
+# cuts lines at bytes from 0x80 up, and from CMake's lists, which split at
+# ";" but not between "[" and "]".
 
 function(record_encode text out)
     set(encoded "")
