@@ -8,16 +8,26 @@ load emulator
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
-	command -v faketime >/dev/null || skip "faketime is not installed"
+	: "${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY to the fixed clock}"
+	((${#emulator[@]})) || command -v faketime >/dev/null ||
+		skip "faketime is not installed"
 	# faketime reads the time it is given as local time.
 	export TZ=UTC
 }
 
 # at SECOND ARGUMENT...: runs the tool with the clock stopped at SECOND.
+# faketime's library is the build machine's, which reaches a tool under an
+# emulator only where the emulator itself loads it, and a static one does
+# not; such a tool has its clock stopped by the fixed clock built with it.
 at() {
 	local second=$1
 	shift
-	faketime -f "$(date -d "@$second" '+%F %T')" "${nonce[@]}" "$@"
+	if ((${#emulator[@]})); then
+		FIXED_CLOCK=$second LD_PRELOAD=$FIXED_CLOCK_LIBRARY \
+			"${nonce[@]}" "$@" 2>/dev/null
+	else
+		faketime -f "$(date -d "@$second" '+%F %T')" "${nonce[@]}" "$@"
+	fi
 }
 
 # pinned SECOND SEED N: the N-byte line of SECOND is the generator's for SEED.
