@@ -4,13 +4,21 @@
 # an export without git: its files carry the time of the changelog's newest
 # entry, as Debian's own tools take it, unless SOURCE_DATE_EPOCH says
 # otherwise. cpack reads this file as it starts, so the time is that of the
-# changelog it packages. It also marks cpack's process, whose installs are
-# staging for the package and go in no install record.
+# changelog it packages. Without dpkg-dev another generator, such as TGZ,
+# still works, with the files' own times. The file also marks cpack's
+# process, whose installs are staging for the package and go in no install
+# record.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 set(ENV{NONCE_CPACK_STAGING} 1)
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND dpkg-parsechangelog
+find_program(dpkg_parsechangelog dpkg-parsechangelog NO_CMAKE_SYSTEM_PATH)
+if(NOT dpkg_parsechangelog)
+    if(CPACK_GENERATOR STREQUAL "DEB")
+        message(FATAL_ERROR "The Debian package needs dpkg-dev: "
+            "sudo apt-get install -y dpkg-dev")
+    endif()
+elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND ${dpkg_parsechangelog}
             -l "@PROJECT_BINARY_DIR@/changelog" -S Timestamp
         OUTPUT_VARIABLE changelog_time
         OUTPUT_STRIP_TRAILING_WHITESPACE

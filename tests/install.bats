@@ -16,14 +16,26 @@ teardown() {
 }
 
 # install_into PREFIX: installs the build tree under PREFIX, and DESTDIR if
-# set.
+# set, and fails where CMake warns.
 install_into() {
-	"$CMAKE_COMMAND" --install "$NONCE_BUILD_DIR" --prefix "$1" >/dev/null
+	local output
+	output=$("$CMAKE_COMMAND" --install "$NONCE_BUILD_DIR" --prefix "$1" 2>&1) &&
+		[[ $output != *'CMake Warning'* ]] || { echo "$output"; false; }
 }
 
 # uninstall: the README's removal, under DESTDIR if set.
 uninstall() {
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target uninstall
+}
+
+# as_user COMMAND...: COMMAND without root's power to pass over permissions,
+# as a user runs it.
+as_user() {
+	if ((EUID)); then
+		"$@"
+	else
+		setpriv --bounding-set=-dac_override,-dac_read_search -- "$@"
+	fi
 }
 
 # files DIRECTORY: the files under DIRECTORY, one a line, sorted.
@@ -86,66 +98,125 @@ with_destdir() {
 }
 
 # removal HOW PREFIX INSTALL_DESTDIR REMOVAL_DESTDIR DECOY RESULT
-# In a directory of its own, written @ in the other columns, makes the file
-# DECOY, installs into PREFIX under INSTALL_DESTDIR as HOW says, and runs
-# the removal there under REMOVAL_DESTDIR. HOW is one of
-#   install    one install;
-#   refused    an install that must refuse, name the ';' and the path, and
-#              write nothing;
-#   blocked    an install that fails half-way, DECOY standing where the
-#              manual must go;
-#   eightfold  eight installs at once, into PREFIX1 to PREFIX8;
-#   moved      one install, whose DESTDIR is then moved away and an empty
-#              one left in its place, as by a file system unmounted;
-#   cpack      cpack's staging install, with PREFIX as its directory.
+# In a directory of its own, written @ in the other columns and also its
+# HOME, makes the file DECOY, installs into PREFIX under INSTALL_DESTDIR as
+# HOW says, and runs the removal there under REMOVAL_DESTDIR. HOW is one of
+#   install     one install;
+#   twice       install, remove and install again;
+#   refused     an install that must refuse and write nothing;
+#   unwritable  an install that must refuse, as a user who cannot write the
+#               build tree, and write nothing;
+#   blocked     an install that fails half-way, DECOY standing where the
+#               manual must go;
+#   cut         an install cut short by the file size limit;
+#   eightfold   eight installs at once, into PREFIX1 to PREFIX8;
+#   linked      one install, with @/l a link to @/r/x;
+#   relinked    one install into PREFIX, a link to @/mine, which is then
+#               pointed at @/theirs instead;
+#   swapped     one install, whose PREFIX is then moved away and a link to
+#               @/theirs put in its place;
+#   replaced    one install, whose bin/nonce is then written over;
+#   moved       one install, whose DESTDIR is then moved away and an empty
+#               one left in its place, as by a file system unmounted;
+#   damaged     one install, whose record then has a bad escape in its
+#               first line and its last line cut;
+#   hidden      one install, whose bin then cannot be searched;
+#   cpack       cpack's staging install, with PREFIX as its directory.
 # RESULT is one of
-#   removed    every installed file is removed, and only DECOY is left;
-#   refused    the removal fails and leaves every file as it was;
-#   nothing    it finds nothing to remove, and leaves every file;
-#   gone       it names each of the four files as already gone.
+#   removed     every installed file is removed, and only DECOY is left;
+#   refused     the removal fails and leaves every file as it was;
+#   nothing     it finds nothing to remove, and leaves every file;
+#   gone        it names each of the four files as already gone;
+#   changed     it fails, naming PREFIX/bin/nonce, which stays;
+#   damaged     it fails, naming lines 1 and 8 of the record, and removes
+#               every file that the other lines name;
+#   hidden      it fails as a user, naming the files in bin, and removes
+#               every file once bin can be searched.
+# No install or removal may print a CMake warning or an empty file name.
 removal() {
 	local row how=$1 prefix=$2 install_destdir=$3 removal_destdir=$4
-	local decoy=$5 result=$6 before status pids=() i
+	local decoy=$5 result=$6 before status output pids=() i
 	row=$(mktemp -d "$BATS_TEST_TMPDIR/row.XXXX")
 	prefix=${prefix//@/$row} decoy=${decoy//@/$row}
 	install_destdir=${install_destdir//@/$row}
 	removal_destdir=${removal_destdir//@/$row}
 	cd "$row"
+	export HOME=$row
 	rm -f "$record"
-	mkdir -p "${decoy%/*}"
+	mkdir -p "${decoy%/*}" r/x mine
+	ln -s r/x l
 	echo decoy >"$decoy"
 
 	case $how in
-	install | moved)
+	install | linked | swapped | replaced | moved | damaged | hidden)
+		with_destdir "$install_destdir" install_into "$prefix" ;;
+	twice)
+		with_destdir "$install_destdir" install_into "$prefix"
+		run with_destdir "$install_destdir" uninstall
+		[ "$status" -eq 0 ] && [[ $output != *'CMake Warning'* ]]
 		with_destdir "$install_destdir" install_into "$prefix" ;;
 	refused)
 		run with_destdir "$install_destdir" install_into "$prefix"
 		[ "$status" -ne 0 ]
-		[[ $output == *"';'"* ]]
-		[[ $output == *"$prefix"* ]]
+		[[ $output == *'Nothing was installed'* ]]
+		[ "$(files "$row")" = "$decoy" ] ;;
+	unwritable)
+		chmod a-w "$NONCE_BUILD_DIR"
+		run with_destdir "$install_destdir" as_user "$CMAKE_COMMAND" \
+			--install "$NONCE_BUILD_DIR" --prefix "$prefix"
+		chmod u+w "$NONCE_BUILD_DIR"
+		[ "$status" -ne 0 ]
+		[[ $output == *"$record, which cannot be written"* ]]
 		[ "$(files "$row")" = "$decoy" ] ;;
 	blocked)
-		! with_destdir "$install_destdir" install_into "$prefix" 2>/dev/null ;;
+		! with_destdir "$install_destdir" install_into "$prefix" ;;
+	cut)
+		! (ulimit -f 4 && with_destdir "$install_destdir" install_into "$prefix") ;;
 	eightfold)
 		for i in 1 2 3 4 5 6 7 8; do
 			with_destdir "$install_destdir" install_into "$prefix$i" &
 			pids+=($!)
 		done
 		for i in "${pids[@]}"; do wait "$i"; done ;;
+	relinked)
+		ln -s mine "$prefix"
+		install_into "$prefix"
+		ln -sfn theirs "$prefix" ;;
 	cpack)
 		"${CMAKE_COMMAND%/*}/cpack" -G TGZ -B "$prefix" \
 			--config "$NONCE_BUILD_DIR/CPackConfig.cmake" >/dev/null ;;
 	esac
-	if [ "$how" = moved ]; then
+	case $how in
+	swapped)
+		mv "$prefix" "$prefix.away"
+		ln -s theirs "$prefix" ;;
+	replaced)
+		echo newer >"$prefix/bin/nonce" ;;
+	moved)
 		mv "$install_destdir" "$install_destdir.away"
-		mkdir "$install_destdir"
-	fi
+		mkdir "$install_destdir" ;;
+	damaged)
+		sed -i '1s|/|%zz/|2' "$record"
+		truncate -s -5 "$record" ;;
+	hidden)
+		chmod a-x "$prefix/bin" ;;
+	esac
 	before=$(files "$row")
 
+	if [ "$result" = hidden ]; then
+		run with_destdir "$removal_destdir" as_user "$CMAKE_COMMAND" \
+			--build "$NONCE_BUILD_DIR" --target uninstall
+		chmod a+x "$prefix/bin"
+		echo "$output"
+		[ "$status" -ne 0 ]
+		[[ $output == *"$prefix/bin/nonce: cannot be seen"* ]]
+		[ -e "$prefix/bin/nonce" ]
+	fi
 	run with_destdir "$removal_destdir" uninstall
 	echo "$output"
+	[[ $output != *'CMake Warning'* && $output != *': '$'\n'* ]]
 	case $result in
-	removed)
+	removed | hidden)
 		[ "$status" -eq 0 ]
 		[ "$before" != "$decoy" ]
 		[ "$(files "$row")" = "$decoy" ] ;;
@@ -160,23 +231,45 @@ removal() {
 		[ "$status" -eq 0 ]
 		[ "$(grep -c '^-- Already gone: ' <<<"$output")" -eq 4 ]
 		[ "$(files "$row")" = "$before" ] ;;
+	changed)
+		[ "$status" -ne 0 ]
+		[[ $output == *"$prefix/bin/nonce: changed since it was installed"* ||
+			$output == *"$prefix/bin/nonce: differs from what an unfinished install"* ]]
+		[ -e "$prefix/bin/nonce" ] && [ "$(cat "$decoy")" = decoy ] ;;
+	damaged)
+		[ "$status" -ne 0 ]
+		[[ $output == *"$record, line 1: "* && $output == *"$record, line 8: "* ]]
+		[ "$(files "$row")" = "$decoy" ] ;;
 	esac
 }
 
 @test "the removal takes away what each install wrote, for any path, and nothing else" {
-	#       how        prefix                install   removal  decoy                          result
-	removal refused    '@/p;q'               -         -        @/p                            refused
-	removal install    @/josé/.local         -         -        @/josé/.local/bin/other        removed
-	removal install    $'@/jos\xe9'          -         -        $'@/jos\xe9/bin/other'         removed
-	removal install    '@/a[b'               -         -        '@/a[b/bin/other'              removed
-	removal install    /usr/local            $'@/s\tt' $'@/s\tt' $'@/s\tt/usr/local/bin/other' removed
-	removal install    /usr/local            $'@/s\tt' @/s      $'@/st\t/usr/local/bin/nonce'  nothing
-	removal install    /usr/local            stage     stage    @/stage/usr/local/bin/other    refused
-	removal install    /usr/local            @/s/      @/s      @/s/usr/local/bin/other        removed
-	removal moved      /usr/local            @/m       @/m      @/m/usr/local/bin/other        gone
-	removal blocked    @/b                   -         -        @/b/share/man/man1             removed
-	removal eightfold  @/p                   -         -        @/p1/bin/other                 removed
-	removal cpack      @/elsewhere           -         -        @/elsewhere/other              refused
+	#       how         prefix         install    removal    decoy                          result
+	removal install     '@/p;q'        -          -          '@/p;q/bin/other'              removed
+	removal install     @/josé/.local  -          -          @/josé/.local/bin/other        removed
+	removal install     $'@/jos\xe9'   -          -          $'@/jos\xe9/bin/other'         removed
+	removal install     '@/a[b'        -          -          '@/a[b/bin/other'              removed
+	removal install     /usr/local     $'@/s\tt'  $'@/s\tt'  $'@/s\tt/usr/local/bin/other'  removed
+	removal install     /usr/local     $'@/s\tt'  @/s        $'@/st\t/usr/local/bin/nonce'  nothing
+	removal install     /usr/local     stage      stage      @/stage/usr/local/bin/other    refused
+	removal install     /usr/local     @/s/       @/s        @/s/usr/local/bin/other        removed
+	removal install     /usr/local     '@/d;x'    '@/d;x'    '@/d;x/usr/local/bin/other'    removed
+	removal install     /usr/local     @/i        @/absent   @/i/usr/local/bin/other        nothing
+	removal twice       @/t            -          -          @/t/bin/other                  removed
+	removal linked      /usr/local     @/l/../y   @/l/../y   @/y/usr/local/bin/nonce        removed
+	removal refused     /usr/local     '@/b\s'    '@/b\s'    '@/b\s/usr/local/bin/nonce'    refused
+	removal refused     /usr/local     '~/s'      '~/s'      @/s/usr/local/bin/nonce        refused
+	removal unwritable  /usr/local     @/u        @/u        @/u/usr/local/bin/other        refused
+	removal blocked     @/b            -          -          @/b/share/man/man1             removed
+	removal cut         @/c            -          -          @/c/bin/other                  changed
+	removal eightfold   @/p            -          -          @/p1/bin/other                 removed
+	removal relinked    @/p            -          -          @/theirs/bin/nonce             removed
+	removal swapped     @/p            -          -          @/theirs/bin/nonce             changed
+	removal replaced    @/p            -          -          @/p/bin/other                  changed
+	removal moved       /usr/local     @/m        @/m        @/m/usr/local/bin/other        gone
+	removal damaged     @/p            -          -          @/p/bin/other                  damaged
+	removal hidden      @/h            -          -          @/h/bin/other                  hidden
+	removal cpack       @/elsewhere    -          -          @/elsewhere/other              refused
 }
 
 @test "the removal fails, and says why, when nothing was installed" {
