@@ -1,5 +1,7 @@
-# Hardening of the nonce target, in every configuration but Debug: glibc
-# drops fortify at -O0 anyway. NONCE_HARDENING=OFF leaves it all out.
+# The flags of the tool's build, held by nonce_hardening for every
+# executable that links it: what keeps it to the C library, and the
+# hardening, in every configuration but Debug: glibc drops fortify at -O0
+# anyway. NONCE_HARDENING=OFF leaves the hardening out.
 
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
@@ -13,7 +15,9 @@ include(CheckPIESupported)
 set(CMAKE_REQUIRED_FLAGS -Werror)
 set(fatal_warnings LINKER:--fatal-warnings)
 
-# add_honoured(compile|link CONDITION FLAG...): adds to the nonce target,
+add_library(nonce_hardening INTERFACE)
+
+# add_honoured(compile|link CONDITION FLAG...): adds to nonce_hardening,
 # where the generator expression CONDITION holds, each FLAG that the
 # compiler or the linker honours for the target.
 function(add_honoured kind condition)
@@ -25,19 +29,20 @@ function(add_honoured kind condition)
             check_cxx_compiler_flag(${flag} ${honoured})
         endif()
         if(${honoured})
-            cmake_language(CALL target_${kind}_options nonce PRIVATE
+            cmake_language(CALL target_${kind}_options nonce_hardening INTERFACE
                 $<${condition}:${flag}>)
         endif()
     endforeach()
 endfunction()
 
 # The tool calls only the C library. Built without exceptions, its code
-# refers to no unwinder, which on ARM would load libgcc_s. Not every C++
-# driver drops unused libraries by itself (clang++ here does not), and
-# loading libstdc++, libm and libgcc_s for nothing would slow every
-# start-up.
+# refers to no unwinder, which on ARM would load libgcc_s, and the
+# soft-float arithmetic that armel's byte scale calls is linked in from
+# libgcc's archive, not loaded from libgcc_s. Not every C++ driver drops
+# unused libraries by itself (clang++ here does not), and loading
+# libstdc++, libm and libgcc_s for nothing would slow every start-up.
 add_honoured(compile 1 -fno-exceptions)
-add_honoured(link 1 LINKER:--as-needed)
+add_honoured(link 1 LINKER:--as-needed -static-libgcc)
 
 # The fortify level is a compile option, not a definition, so that it
 # comes after, and replaces, any level in a packager's flags. Of the rest,
@@ -46,9 +51,10 @@ add_honoured(link 1 LINKER:--as-needed)
 # from some, 32-bit ARM among them.
 if(NONCE_HARDENING)
     check_pie_supported()
-    set_target_properties(nonce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(nonce_hardening PROPERTIES
+        INTERFACE_POSITION_INDEPENDENT_CODE ON)
     set(optimised $<NOT:$<CONFIG:Debug>>)
-    target_compile_options(nonce PRIVATE
+    target_compile_options(nonce_hardening INTERFACE
         $<${optimised}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS>)
     add_honoured(compile ${optimised} -fstack-protector-strong
         -fstack-clash-protection -fcf-protection=full
