@@ -1,14 +1,12 @@
 # The install record of a build tree, as installs write it and the
-# uninstall target reads it. Each line is one file that an install wrote,
-# or was about to write, in four fields parted by tabs:
-#
-#   writing    goes in before the install writes the file, with the SHA-256
-#   or         of the file it copies, so that an install cut short leaves a
-#   installed  record of what it may have written; "installed" follows once
-#              the file is written, with the SHA-256 of what was written;
-#   the SHA-256;
-#   the DESTDIR of the install, empty for none;
-#   the file's path, from the root.
+# uninstall target reads it. Each line names a file that an install wrote,
+# or was about to write, in four fields parted by tabs: "writing" or
+# "installed", a SHA-256, the DESTDIR of the install (empty for none) and
+# the file's path from the root. The "writing" line goes in before the
+# install writes the file, with the SHA-256 of the file it copies, so that
+# an install cut short leaves a record of what it may have written; the
+# "installed" line follows once the file is written, with the SHA-256 of
+# what was written.
 #
 # The removal takes a file only where the file at that path still has the
 # SHA-256 of its newest line, so that a file replaced or moved in since,
