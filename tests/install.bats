@@ -38,6 +38,19 @@ as_user() {
 	fi
 }
 
+# file_size_limited COMMAND...: COMMAND, which may write no file past 4 KiB.
+file_size_limited() {
+	ulimit -f 4
+	"$@"
+}
+
+# says TEXT: the output of the last run holds TEXT, however CMake wrapped
+# its lines.
+says() {
+	[[ $(printf %s "$output" | tr -s ' \n' '  ') == \
+		*"$(printf %s "$1" | tr -s ' \n' '  ')"* ]]
+}
+
 # files DIRECTORY: the files under DIRECTORY, one a line, sorted.
 files() {
 	find "$1" -type f | sort
@@ -153,12 +166,13 @@ removal() {
 	twice)
 		with_destdir "$install_destdir" install_into "$prefix"
 		run with_destdir "$install_destdir" uninstall
-		[ "$status" -eq 0 ] && [[ $output != *'CMake Warning'* ]]
+		[ "$status" -eq 0 ]
+		[[ $output != *'CMake Warning'* ]]
 		with_destdir "$install_destdir" install_into "$prefix" ;;
 	refused)
 		run with_destdir "$install_destdir" install_into "$prefix"
 		[ "$status" -ne 0 ]
-		[[ $output == *'Nothing was installed'* ]]
+		says 'Nothing was installed'
 		[ "$(files "$row")" = "$decoy" ] ;;
 	unwritable)
 		chmod a-w "$NONCE_BUILD_DIR"
@@ -166,12 +180,14 @@ removal() {
 			--install "$NONCE_BUILD_DIR" --prefix "$prefix"
 		chmod u+w "$NONCE_BUILD_DIR"
 		[ "$status" -ne 0 ]
-		[[ $output == *"$record, which cannot be written"* ]]
+		says "$record, which cannot be written"
 		[ "$(files "$row")" = "$decoy" ] ;;
 	blocked)
-		! with_destdir "$install_destdir" install_into "$prefix" ;;
+		run with_destdir "$install_destdir" install_into "$prefix"
+		[ "$status" -ne 0 ] ;;
 	cut)
-		! (ulimit -f 4 && with_destdir "$install_destdir" install_into "$prefix") ;;
+		run file_size_limited with_destdir "$install_destdir" install_into "$prefix"
+		[ "$status" -ne 0 ] ;;
 	eightfold)
 		for i in 1 2 3 4 5 6 7 8; do
 			with_destdir "$install_destdir" install_into "$prefix$i" &
@@ -209,7 +225,7 @@ removal() {
 		chmod a+x "$prefix/bin"
 		echo "$output"
 		[ "$status" -ne 0 ]
-		[[ $output == *"$prefix/bin/nonce: cannot be seen"* ]]
+		says "$prefix/bin/nonce: cannot be seen"
 		[ -e "$prefix/bin/nonce" ]
 	fi
 	run with_destdir "$removal_destdir" uninstall
@@ -225,7 +241,7 @@ removal() {
 		[ "$(files "$row")" = "$before" ] ;;
 	nothing)
 		[ "$status" -eq 0 ]
-		[[ $output == *'Nothing to remove'* ]]
+		says 'Nothing to remove'
 		[ "$(files "$row")" = "$before" ] ;;
 	gone)
 		[ "$status" -eq 0 ]
@@ -233,12 +249,14 @@ removal() {
 		[ "$(files "$row")" = "$before" ] ;;
 	changed)
 		[ "$status" -ne 0 ]
-		[[ $output == *"$prefix/bin/nonce: changed since it was installed"* ||
-			$output == *"$prefix/bin/nonce: differs from what an unfinished install"* ]]
-		[ -e "$prefix/bin/nonce" ] && [ "$(cat "$decoy")" = decoy ] ;;
+		says "$prefix/bin/nonce: changed since it was installed" ||
+			says "$prefix/bin/nonce: differs from what an unfinished install"
+		[ -e "$prefix/bin/nonce" ]
+		[ "$(cat "$decoy")" = decoy ] ;;
 	damaged)
 		[ "$status" -ne 0 ]
-		[[ $output == *"$record, line 1: "* && $output == *"$record, line 8: "* ]]
+		says "$record, line 1: "
+		says "$record, line 8: "
 		[ "$(files "$row")" = "$decoy" ] ;;
 	esac
 }
@@ -275,5 +293,5 @@ removal() {
 @test "the removal fails, and says why, when nothing was installed" {
 	run uninstall
 	[ "$status" -ne 0 ]
-	[[ $output == *"No install record at"* ]]
+	says "No install record at"
 }
