@@ -1,4 +1,6 @@
-# The Debian package, made by cpack from the install rules.
+# The packages, made by cpack from the install rules: the Debian package
+# of the tool as Debian links it, against the system's C library, and the
+# static build's tarball, for any x86-64 Linux.
 
 # Two builds of one source make the same package, from a checkout or from
 # an export without git: its files carry the time of the changelog's newest
@@ -27,7 +29,24 @@ elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 ]] @ONLY)
 
-set(CPACK_GENERATOR DEB)
+# The staged directories are made under the umask, and a tarball keeps
+# their modes, so they get the usual ones before it is made.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/cpack_directory_modes.cmake)
+file(WRITE ${CPACK_PRE_BUILD_SCRIPTS} [[
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(path IN LISTS staged)
+    if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+            GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+endforeach()
+]])
+if(NONCE_LINKED_STATICALLY)
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-x86_64-linux-musl)
+else()
+    set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_CONTACT "nonce developers <nonce@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION [[
 nonce prints N pseudo-random bytes, from 1 to 4095, as one line of
@@ -44,9 +63,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
-# cpack gives the package's directories, and the members of the .deb
-# itself, the modes that the umask allows, so it runs under a fixed one.
-add_custom_target(deb
-    COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
-    VERBATIM)
-add_dependencies(deb nonce compressed_docs)
+# cpack gives the members of the .deb the modes that the umask allows, so
+# it runs under a fixed one.
+if(CPACK_GENERATOR STREQUAL DEB)
+    add_custom_target(deb
+        COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
+        VERBATIM)
+    add_dependencies(deb nonce compressed_docs)
+endif()

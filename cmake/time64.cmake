@@ -6,8 +6,8 @@
 include(CheckCXXSourceCompiles)
 
 set(wide_time_t [[
-#include <ctime>
-static_assert(sizeof(std::time_t) >= 8, "time_t is narrower than 64 bits");
+#include <time.h>
+static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
 int main()
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdlib>
+#include <stdlib.h>
 
 constexpr int max_byte_count = 4095;
 
@@ -11,7 +11,7 @@ constexpr int max_byte_count = 4095;
 // Returns 0 for a refused argument, since no run asks for zero bytes.
 inline int parse_byte_count(const char *argument)
 {
-	const long count = std::strtol(argument, nullptr, 10);
+	const long count = strtol(argument, nullptr, 10);
 	return count >= 1 && count <= max_byte_count ? static_cast<int>(count)
 	                                             : 0;
 }

@@ -1,7 +1,7 @@
 #include "byte_source.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <stdlib.h>
+#include <time.h>
 
 // The clock seed and rand are what the tool is: its bytes are meant to be
 // the same for every run in a second, and its manual says not to use them
@@ -9,13 +9,13 @@
 void seed_byte_source()
 {
 	// NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp)
-	std::srand(static_cast<unsigned>(std::time(nullptr)));
+	srand(static_cast<unsigned>(time(nullptr)));
 }
 
 unsigned draw_byte()
 {
 	// NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp)
-	const int raw = std::rand();
+	const int raw = rand();
 	return byte_from_draw(
 	    reduce_draw(static_cast<unsigned>(raw), RAND_MAX));
 }

@@ -1,7 +1,6 @@
-#include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "byte_count.h"
 #include "byte_source.h"
@@ -12,33 +11,33 @@ int main(int argc, char *argv[])
 	const char *name = argc > 0 ? argv[0] : "";
 	const int count = argc == 2 ? parse_byte_count(argv[1]) : 0;
 	if (count == 0) {
-		std::fprintf(stderr, "usage: %s N-BYTES\n", name);
-		std::fflush(stderr);
+		fprintf(stderr, "usage: %s N-BYTES\n", name);
+		fflush(stderr);
 		return 1;
 	}
 
-	// The buffer holds the whole line, so that where the C library writes
-	// a full buffer in one call, as glibc does, the line goes out in one
-	// write, whose failure is reported below; a pipe or a file system with
-	// less room than the line may still take part of it. It is static, so
-	// that it outlives any use the stream makes of it.
-	static std::array<char, (2 * max_byte_count) + 1> line;
-	std::setvbuf(stdout, line.data(), _IOFBF, line.size());
+	// The buffer holds the whole line, so that it goes out in one write,
+	// whose failure is reported below; a pipe or a file system with less
+	// room than the line may still take part of it. A C library may keep
+	// part of the buffer for itself (musl keeps 8 bytes for ungetc), so it
+	// holds the line twice over. It is static, so that it outlives any use
+	// the stream makes of it.
+	static char buffer[2 * ((2 * max_byte_count) + 1)];
+	setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 	seed_byte_source();
 	for (int left = count; left > 0; --left)
-		std::printf("%02x", draw_byte());
-	std::putchar('\n');
+		printf("%02x", draw_byte());
+	putchar('\n');
 
 	// Another C library may write part of the line before the close, and
 	// the stream keeps the error of that write, while the close reports
 	// its own and those of the file system (NFS defers some until then).
-	const bool failed_earlier = std::ferror(stdout) != 0;
+	const bool failed_earlier = ferror(stdout) != 0;
 	int reason = errno;
-	if (std::fclose(stdout) != 0)
+	if (fclose(stdout) != 0)
 		reason = errno;
 	else if (!failed_earlier)
 		return 0;
-	std::fprintf(stderr, "%s: write error: %s\n", name,
-	             std::strerror(reason));
+	fprintf(stderr, "%s: write error: %s\n", name, strerror(reason));
 	return 1;
 }

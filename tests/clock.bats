@@ -1,21 +1,21 @@
 #!/usr/bin/env bats
-# The executable named by $NONCE with its clock stopped by the preloaded
-# $FIXED_CLOCK_LIBRARY, which faketime cannot do for a 32-bit build with
-# 64-bit time: such a build must seed with the right second past 2038, not
-# with the -1 that time() gives there without 64-bit time.
+# The executable named by $NONCE with its clock stopped by the fixed clock,
+# which faketime cannot do for a 32-bit build with 64-bit time: such a
+# build must seed with the right second past 2038, not with the -1 that
+# time() gives there without 64-bit time.
 
 load emulator
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
-	: "${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY to the fixed clock}"
+	: "${NONCE_AT_FIXED_CLOCK:-${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY or NONCE_AT_FIXED_CLOCK}}"
 }
 
 # seeded SECOND SEED: the 8-byte line at SECOND is the generator's for SEED.
 seeded() {
 	local got want
-	got=$(FIXED_CLOCK=$1 LD_PRELOAD=$FIXED_CLOCK_LIBRARY "${nonce[@]}" 8)
+	got=$(at_fixed_clock "$1" 8)
 	want=$("${expected_line[@]}" "$2" 8)
 	[ "$got" = "$want" ] || {
 		printf 'at %s\n got: %s\nwant: %s\n' "$1" "$got" "$want"

@@ -7,17 +7,17 @@
 // time by default, which would make the time() defined here __time64().
 #undef _TIME_BITS
 
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
+#include <errno.h>
+#include <stdlib.h>
+#include <time.h>
 
 namespace
 {
 
 long long fixed_second()
 {
-	const char *second = std::getenv("FIXED_CLOCK");
-	return second == nullptr ? 0 : std::strtoll(second, nullptr, 10);
+	const char *second = getenv("FIXED_CLOCK");
+	return second == nullptr ? 0 : strtoll(second, nullptr, 10);
 }
 
 } // namespace
@@ -26,10 +26,10 @@ extern "C" {
 
 // Built without 64-bit time, this is the time_t that time() takes, and a
 // second that it cannot hold is an overflow.
-std::time_t time(std::time_t *timer) noexcept
+time_t time(time_t *timer) noexcept
 {
 	const long long second = fixed_second();
-	const auto clock = static_cast<std::time_t>(second);
+	const auto clock = static_cast<time_t>(second);
 	if (clock != second) {
 		errno = EOVERFLOW;
 		return -1;

@@ -86,12 +86,14 @@ files() {
 }
 
 @test "a package build in the same tree does not change what the removal takes" {
-	command -v dpkg-shlibdeps >/dev/null || skip "dpkg-dev is not installed"
+	if grep -Fqx 'set(CPACK_GENERATOR "DEB")' "$NONCE_BUILD_DIR/CPackConfig.cmake"; then
+		command -v dpkg-shlibdeps >/dev/null || skip "dpkg-dev is not installed"
+	fi
 	local prefix=$BATS_TEST_TMPDIR/prefix
 	mkdir -p "$prefix/bin"
 	echo other >"$prefix/bin/other"
 	install_into "$prefix"
-	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target deb >/dev/null
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target package >/dev/null
 	local packaged
 	packaged=$(files "$NONCE_BUILD_DIR/_CPack_Packages")
 

@@ -127,19 +127,22 @@ wait_for_next_second() {
 	[ "$line" = "$("${expected_line[@]}" "$second" 8)" ]
 }
 
-# reported REASON: standard error holds the write error for REASON alone.
+# reported ERROR: standard error holds the write error for ERROR alone, in
+# the words of the tool's C library.
 reported() {
-	printf '%s: write error: %s\n' "$NONCE" "$1" | cmp - "$err"
+	local reason
+	reason=$("${error_text[@]}" "$1")
+	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
 }
 
-# fails_to_write REASON ARGUMENT...: the run reports REASON as a write
+# fails_to_write ERROR ARGUMENT...: the run reports ERROR as a write
 # error and fails, with standard output already redirected by the caller.
 fails_to_write() {
-	local reason=$1 status=0
+	local error=$1 status=0
 	shift
 	env --ignore-signal=PIPE "${nonce[@]}" "$@" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
-	reported "$reason"
+	reported "$error"
 }
 
 # Opens descriptor 4 on a pipe whose reader has gone.
@@ -151,25 +154,25 @@ open_broken_pipe() {
 @test "a line that cannot be written is reported and fails the run" {
 	open_broken_pipe
 
-	#              reason                     arguments  output
-	fails_to_write 'No space left on device'  1          >/dev/full
-	fails_to_write 'No space left on device'  4095       >/dev/full
-	fails_to_write 'Bad file descriptor'      16         >&-
-	fails_to_write 'Broken pipe'              16         >&4
-	fails_to_write 'Broken pipe'              4095       >&4
+	#              error   arguments  output
+	fails_to_write ENOSPC  1          >/dev/full
+	fails_to_write ENOSPC  4095       >/dev/full
+	fails_to_write EBADF   16         >&-
+	fails_to_write EPIPE   16         >&4
+	fails_to_write EPIPE   4095       >&4
 }
 
-# ends SIGNAL HANDLING STATUS REASON: a 4095-byte run, with SIGNAL's
+# ends SIGNAL HANDLING STATUS ERROR: a 4095-byte run, with SIGNAL's
 # handling set by env to HANDLING and its file size limit below the line,
-# ends with STATUS: 1 with REASON reported, else a signal and no message.
+# ends with STATUS: 1 with ERROR reported, else a signal and no message.
 # Standard output is redirected by the caller.
 ends() {
-	local signal=$1 handling=$2 want_status=$3 reason=$4 status=0
+	local signal=$1 handling=$2 want_status=$3 error=$4 status=0
 	(ulimit -f 1 && exec env "--$handling-signal=$signal" "${nonce[@]}" 4095) \
 		2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
 	if [ "$status" -eq 1 ]; then
-		reported "$reason"
+		reported "$error"
 	else
 		[ ! -s "$err" ]
 	fi
@@ -178,13 +181,13 @@ ends() {
 @test "a broken pipe or the size limit ends the run by its signal, unless ignored or blocked" {
 	open_broken_pipe
 
-	#    signal  handling  status  reason            output
-	ends PIPE    default   141     ''                >&4
-	ends PIPE    ignore    1       'Broken pipe'     >&4
-	ends PIPE    block     1       'Broken pipe'     >&4
-	ends XFSZ    default   153     ''                >"$out"
-	ends XFSZ    ignore    1       'File too large'  >"$out"
-	ends XFSZ    block     1       'File too large'  >"$out"
+	#    signal  handling  status  error  output
+	ends PIPE    default   141     ''     >&4
+	ends PIPE    ignore    1       EPIPE  >&4
+	ends PIPE    block     1       EPIPE  >&4
+	ends XFSZ    default   153     ''     >"$out"
+	ends XFSZ    ignore    1       EFBIG  >"$out"
+	ends XFSZ    block     1       EFBIG  >"$out"
 }
 
 # traced ARGUMENT...: strace, with the leak check of a sanitizer build,
@@ -193,13 +196,12 @@ traced() {
 	ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace "$@"
 }
 
-# faulted CALL ERROR REASON ARGUMENT...: when the tool's first write, or its
-# close of standard output, fails with ERROR, the run reports REASON and
-# fails. With the whole line in its buffer, glibc writes it in one call, so
+# faulted CALL ERROR ARGUMENT...: when the tool's first write, or its close
+# of standard output, fails with ERROR, the run reports ERROR and fails. With the whole line in its buffer, glibc writes it in one call, so
 # a failed write leaves no part of it behind.
 faulted() {
-	local call=$1 error=$2 reason=$3 when=1 status=0
-	shift 3
+	local call=$1 error=$2 when=1 status=0
+	shift 2
 	if [ "$call" = close ]; then
 		# The loader closes files of its own first.
 		traced -o "$BATS_TEST_TMPDIR/closes" -e trace=close \
@@ -215,19 +217,19 @@ faulted() {
 		-e inject="$call:error=$error:when=$when" \
 		"${nonce[@]}" "$@" >"$out" 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
-	reported "$reason"
+	reported "$error"
 	[ "$call" = close ] || [ ! -s "$out" ]
 }
 
 @test "a write or a close that the system fails is reported and fails the run" {
 	command -v strace >/dev/null || skip "strace is not installed"
 
-	#       call   error   reason                              arguments
-	faulted write  EIO     'Input/output error'                1
-	faulted write  EIO     'Input/output error'                4095
-	faulted write  EAGAIN  'Resource temporarily unavailable'  1
-	faulted write  EAGAIN  'Resource temporarily unavailable'  4095
-	faulted close  EIO     'Input/output error'                16
+	#       call   error   arguments
+	faulted write  EIO     1
+	faulted write  EIO     4095
+	faulted write  EAGAIN  1
+	faulted write  EAGAIN  4095
+	faulted close  EIO     16
 }
 
 @test "the usage path still fails when standard error is closed" {

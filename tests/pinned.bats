@@ -1,6 +1,6 @@
 #!/usr/bin/env bats
-# The executable named by $NONCE with its clock stopped by faketime. Its
-# line must be the one that $EXPECTED_LINE works out, apart from the tool,
+# The executable named by $NONCE with its clock stopped by faketime, or by
+# the fixed clock where faketime cannot reach it. Its line must be the one that $EXPECTED_LINE works out, apart from the tool,
 # from the C library's generator seeded with that second.
 
 load emulator
@@ -8,25 +8,27 @@ load emulator
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
-	: "${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY to the fixed clock}"
-	((${#emulator[@]})) || command -v faketime >/dev/null ||
+	: "${NONCE_AT_FIXED_CLOCK:-${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY or NONCE_AT_FIXED_CLOCK}}"
+	! faketime_reaches || command -v faketime >/dev/null ||
 		skip "faketime is not installed"
 	# faketime reads the time it is given as local time.
 	export TZ=UTC
 }
 
-# at SECOND ARGUMENT...: runs the tool with the clock stopped at SECOND.
-# faketime's library is the build machine's, which reaches a tool under an
+# faketime_reaches: whether faketime's preloaded library can stop the
+# tool's clock. It is the build machine's, which reaches a tool under an
 # emulator only where the emulator itself loads it, and a static one does
-# not; such a tool has its clock stopped by the fixed clock built with it.
+# not; nor does a statically linked tool take a preloaded library.
+faketime_reaches() {
+	((${#emulator[@]} == 0)) && [ -z "${NONCE_AT_FIXED_CLOCK-}" ]
+}
+
+# at SECOND ARGUMENT...: runs the tool with the clock stopped at SECOND.
 at() {
-	local second=$1
-	shift
-	if ((${#emulator[@]})); then
-		FIXED_CLOCK=$second LD_PRELOAD=$FIXED_CLOCK_LIBRARY \
-			"${nonce[@]}" "$@" 2>/dev/null
+	if faketime_reaches; then
+		faketime -f "$(date -d "@$1" '+%F %T')" "${nonce[@]}" "${@:2}"
 	else
-		faketime -f "$(date -d "@$second" '+%F %T')" "${nonce[@]}" "$@"
+		at_fixed_clock "$@" 2>/dev/null
 	fi
 }
 
@@ -85,9 +87,11 @@ examples_hold() {
 
 @test "every faketime example in the README and the manual prints its line" {
 	command -v man >/dev/null || skip "man is not installed"
-	# The examples run nonce by name, and the tool under test here is
+	# The examples run nonce by name, and the tool under test here may be
 	# another machine's.
 	((${#emulator[@]} == 0)) || skip "the tool runs under $NONCE_EMULATOR"
+	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] ||
+		skip "faketime cannot stop the clock of a statically linked tool"
 	mkdir "$BATS_TEST_TMPDIR/bin"
 	ln -s "$(readlink -f "$NONCE")" "$BATS_TEST_TMPDIR/bin/nonce"
 	PATH=$BATS_TEST_TMPDIR/bin:$PATH
