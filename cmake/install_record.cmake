@@ -1,14 +1,12 @@
-# Each install from this build tree records every file it writes, before
-# it writes it, in a record of the tree's own, and the uninstall target
-# removes them again. Unlike install_manifest.txt, which every install
-# overwrites at its end, the record keeps what each install into any
-# prefix or DESTDIR wrote, even one that stopped half-way, and leaves out
-# cpack's staging installs. cmake/record.cmake says how it is kept.
+# Each install from this build tree records the files it writes, and the
+# uninstall target removes them again, as the top of record.cmake says.
+# Unlike install_manifest.txt, which every install overwrites at its end,
+# the record keeps every install into any prefix or DESTDIR.
 
 set(install_record ${PROJECT_BINARY_DIR}/install_record.txt)
 install(CODE "set(install_record [==[${install_record}]==])
 include([==[${CMAKE_CURRENT_LIST_DIR}/record.cmake]==])
-begin_recorded_install()")
+record_begin()")
 
 # install_recorded(TARGETS TARGET | FILES FILE DESTINATION DIR [RENAME NAME]):
 # install() of the one target or file, recorded.

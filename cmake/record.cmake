@@ -1,26 +1,54 @@
 # The install record of a build tree, as installs write it and the
-# uninstall target reads it. Each line names a file that an install wrote,
-# or was about to write, in four fields parted by tabs: "writing" or
-# "installed", a SHA-256, the DESTDIR of the install (empty for none) and
-# the file's path from the root. The "writing" line goes in before the
-# install writes the file, with the SHA-256 of the file it copies, so that
-# an install cut short leaves a record of what it may have written; the
-# "installed" line follows once the file is written, with the SHA-256 of
-# what was written.
+# uninstall target reads it. Each install adds two lines for every file it
+# writes, in seven fields parted by tabs:
 #
-# The removal takes a file only where the file at that path still has the
-# SHA-256 of its newest line, so that a file replaced or moved in since,
-# however its path is spelled now, is left. Both paths are kept as the
-# kernel resolves them: each symbolic link is followed where it stands, so
-# that a ".." after it leaves the link's target, not the directory that
-# holds the link. Every byte of both but letters, digits and "/._+,=@~-"
-# is written as %XX, so that any name a file system allows comes back
-# whole, and a line holds nothing that CMake's lists would split at.
+#   kind      "writing", added before the install writes the file, so that
+#             an install cut short leaves a record of what it may have
+#             written; or "installed", added once the file is written
+#   install   a random name for the install, which makes every line unique
+#   user      the number of the user who ran it
+#   sha256    of the file it copies, or of the file it wrote
+#   identity  device:inode:change time of the file it wrote, down to the
+#             nanosecond, which no other program's file in the same place
+#             has, even with the same bytes; "-" on a "writing" line
+#   destdir   the install's DESTDIR, empty for none
+#   path      the file's path from the root
+#
+# Both paths are kept as the kernel resolves them: each symbolic link is
+# followed where it stands, so that a ".." after it leaves the link's
+# target, not the directory that holds the link. Every byte of both but
+# letters, digits and "/._+,=@~-" is written as %XX, so that any name a
+# file system allows comes back whole, and a line holds no byte that the
+# tools reading it treat otherwise.
+#
+# The removal acts on the lines of its DESTDIR and its user alone, and
+# decides each path by its newest line: it removes the file only where
+# that line is an "installed" one and the file there is a regular file
+# with that identity and that SHA-256. A line that no install writes, such
+# as one cut short, is named by its number on every run, kept byte for
+# byte, and never read as a path; a last line without its newline is cut
+# short. The removal writes the rest of the record beside it and renames
+# it into place, so that the record is replaced whole or not at all.
+#
+# Neither an install nor a removal goes through a directory or link that a
+# user other than root and the one running it could change: one owned by
+# such a user, or a directory that others may write without the sticky
+# bit. Whoever else could change it could redirect them. The build tree
+# itself is trusted: whoever installs from it runs what its owner built.
+# The record and its lock belong to the tree's owner, whoever installs,
+# and appends and the removal take turns through the lock. cpack's
+# staging installs are not recorded: its project file marks its process.
 
 cmake_policy(VERSION 3.25)
 
-set(record_byte "([A-Za-z0-9/._+,=@~-]|%[0-9a-f][0-9a-f])")
-set(record_line_format "^(writing|installed)\t([0-9a-f]+)\t(${record_byte}*)\t(/${record_byte}*)$")
+# record_pattern(USER DESTDIR OUT): OUT is the extended regular expression,
+# for grep, of the lines that an install writes, with USER and DESTDIR the
+# expressions for those fields. It is the one definition of a line.
+set(record_byte "([A-Za-z0-9/._+,=@~-]|%(0[1-9a-f]|[1-9a-f][0-9a-f]))")
+function(record_pattern user destdir out)
+    set(${out} "^(writing|installed)\t[A-Za-z0-9]+\t${user}\t[0-9a-f]{64}\t(-|[0-9]+:[0-9]+:[0-9]+\\.[0-9]+)\t${destdir}\t/${record_byte}*$" PARENT_SCOPE)
+endfunction()
+record_pattern("[0-9]+" "${record_byte}*" record_line)
 
 function(record_encode text out)
     set(encoded "")
@@ -72,9 +100,53 @@ function(record_cut text separator head rest)
     endif()
 endfunction()
 
-# record_resolve(PATH OUT): PATH from the root, as the kernel resolves it.
-# A relative PATH is taken from the working directory, where the command
-# was typed. Names that do not exist yet are kept as they stand, as the
+# record_stat(PATH FORMAT OUT): OUT is what stat prints of PATH itself in
+# FORMAT, in the C locale, or "" where it cannot.
+function(record_stat path format out)
+    execute_process(COMMAND env LC_ALL=C stat -c "${format}" -- "${path}"
+        OUTPUT_VARIABLE printed RESULT_VARIABLE failed ERROR_QUIET
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+        set(printed "")
+    endif()
+    set(${out} "${printed}" PARENT_SCOPE)
+endfunction()
+
+# record_user_name(USER OUT): the name of the user numbered USER.
+function(record_user_name user out)
+    execute_process(COMMAND id -nu ${user} OUTPUT_VARIABLE name
+        ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(name STREQUAL "")
+        set(name "user ${user}")
+    endif()
+    set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# record_untrusted(PATH OUT): OUT says why another user could change PATH,
+# a directory or link that exists, or is "" where only root and the user
+# running this can.
+function(record_untrusted path out)
+    record_stat("${path}" "%u %a %F" info)
+    set(why "")
+    # The mode's digits: the special bits (the sticky bit is 1), then the
+    # owner's, the group's and the others' (writing is 2).
+    if(NOT info MATCHES "^([0-9]+) ([0-7]?)[0-7]([0-7])([0-7]) (.*)$")
+        set(why "${path} cannot be looked at")
+    elseif(NOT CMAKE_MATCH_1 EQUAL 0 AND NOT CMAKE_MATCH_1 EQUAL record_me)
+        record_user_name(${CMAKE_MATCH_1} owner)
+        set(why "${path} belongs to ${owner}")
+    elseif(CMAKE_MATCH_5 STREQUAL directory
+            AND "${CMAKE_MATCH_3}${CMAKE_MATCH_4}" MATCHES "[2367]"
+            AND NOT "${CMAKE_MATCH_2}" MATCHES "[1357]")
+        set(why "${path} can be written by other users")
+    endif()
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# record_resolve(PATH OUT): PATH from the root, as the kernel resolves it,
+# or a fatal error where a directory or link on the way is untrusted. A
+# relative PATH is taken from the working directory, where the command was
+# typed. Names that do not exist yet are kept as they stand, as the
 # install will make them.
 function(record_resolve path out)
     if(NOT path MATCHES "^/")
@@ -89,19 +161,32 @@ function(record_resolve path out)
             if(last GREATER -1)
                 string(SUBSTRING "${resolved}" 0 ${last} resolved)
             endif()
+            continue()
         elseif(name STREQUAL "" OR name STREQUAL ".")
-        elseif(IS_SYMLINK "${resolved}/${name}")
+            continue()
+        endif()
+        set(here "${resolved}/${name}")
+        if(EXISTS "${here}" OR IS_SYMLINK "${here}")
+            record_untrusted("${here}" why)
+            if(NOT why STREQUAL "")
+                message(FATAL_ERROR "Cannot install: ${why}, who could "
+                    "redirect what the install writes there. Run the "
+                    "install as that user, or choose another prefix or "
+                    "DESTDIR. Nothing was installed there.")
+            endif()
+        endif()
+        if(IS_SYMLINK "${here}")
             math(EXPR links "${links} + 1")
             if(links GREATER 40)
-                message(FATAL_ERROR "Too many symbolic links in ${resolved}/${name}")
+                message(FATAL_ERROR "Too many symbolic links in ${here}")
             endif()
-            file(READ_SYMLINK "${resolved}/${name}" target)
+            file(READ_SYMLINK "${here}" target)
             if(target MATCHES "^/")
                 set(resolved "")
             endif()
             set(path "${target}/${path}")
         else()
-            string(APPEND resolved "/${name}")
+            set(resolved "${here}")
         endif()
     endwhile()
     if(resolved STREQUAL "")
@@ -119,18 +204,39 @@ function(record_destdir destdir out)
     set(${out} "${destdir}" PARENT_SCOPE)
 endfunction()
 
-# record_append(KIND FILE): adds a line of KIND for the recorded path, with
-# the SHA-256 of FILE.
-function(record_append kind file)
-    file(SHA256 "${file}" hash)
-    file(LOCK "${install_record}.lock" GUARD FUNCTION TIMEOUT 60)
-    file(APPEND "${install_record}"
-        "${kind}\t${hash}\t${recorded_destdir}\t${recorded_path}\n")
+# record_files(OUT): sets record_me to the number of the user running
+# this, and OUT to "" where the record and its lock can be written, or
+# else to why not, with what to do instead. Where root makes them, they
+# are given to the build tree's owner.
+function(record_files out)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE me
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(record_me ${me} PARENT_SCOPE)
+    execute_process(COMMAND sh -c [[: >>"$1" && : >>"$1.lock"]] sh
+            "${install_record}"
+        RESULT_VARIABLE unwritable ERROR_VARIABLE why)
+    if(unwritable)
+        record_stat("${install_record}" %U owner)
+        if(owner STREQUAL root)
+            string(APPEND why "It belongs to root: run this command with sudo.")
+        elseif(NOT owner STREQUAL "")
+            string(APPEND why "It belongs to ${owner}: run this command as ${owner}.")
+        endif()
+        set(${out} "${why}" PARENT_SCOPE)
+        return()
+    endif()
+    if(me EQUAL 0)
+        cmake_path(GET install_record PARENT_PATH tree)
+        execute_process(COMMAND chown --reference=${tree} --
+            "${install_record}" "${install_record}.lock")
+    endif()
+    set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# At the start of an install. cpack's staging is not an install, and the
-# variable that tells is set in cpack's own process by its project file.
-function(begin_recorded_install)
+# record_begin(): at the start of an install. cpack's staging is not an
+# install, and the variable that tells is set in cpack's own process by
+# its project file.
+function(record_begin)
     set(recording_installs OFF PARENT_SCOPE)
     if(DEFINED ENV{NONCE_CPACK_STAGING})
         return()
@@ -146,17 +252,35 @@ function(begin_recorded_install)
                 "says. Nothing was installed.")
         endif()
     endforeach()
-    execute_process(COMMAND sh -c [[: >>"$1" && : >>"$1.lock"]] sh
-            "${install_record}"
-        RESULT_VARIABLE unwritable ERROR_VARIABLE why)
-    if(unwritable)
+    # The removal runs in the build tree, not where the command was typed.
+    if(NOT "$ENV{DESTDIR}" MATCHES "^(/.*)?$")
+        message(FATAL_ERROR "DESTDIR '$ENV{DESTDIR}' is relative, and its "
+            "removal could not tell where it was typed: give it as an "
+            "absolute path. Nothing was installed.")
+    endif()
+    record_files(why)
+    if(NOT why STREQUAL "")
         message(FATAL_ERROR "Cannot install: every install from this build "
             "tree is recorded in ${install_record}, which cannot be "
-            "written: ${why}Nothing was installed.")
+            "written: ${why} Nothing was installed.")
     endif()
     record_destdir("$ENV{DESTDIR}" destdir)
+    record_resolve("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" prefix)
+    string(RANDOM LENGTH 16 install)
+    set(record_me ${record_me} PARENT_SCOPE)
     set(recorded_destdir "${destdir}" PARENT_SCOPE)
+    set(recorded_install ${install} PARENT_SCOPE)
     set(recording_installs ON PARENT_SCOPE)
+endfunction()
+
+# record_append(KIND FILE IDENTITY): adds a line of KIND for the recorded
+# path, with the SHA-256 of FILE.
+function(record_append kind file identity)
+    file(SHA256 "${file}" hash)
+    file(LOCK "${install_record}.lock" GUARD FUNCTION TIMEOUT 60)
+    file(APPEND "${install_record}" "${kind}\t${recorded_install}\t"
+        "${record_me}\t${hash}\t${identity}\t${recorded_destdir}\t"
+        "${recorded_path}\n")
 endfunction()
 
 # record_writing(SOURCE DESTINATION NAME): before an install rule, records
@@ -172,7 +296,18 @@ function(record_writing source destination name)
     record_resolve("$ENV{DESTDIR}${destination}" directory)
     record_encode("${directory}/${name}" recorded_path)
     set(recorded_path "${recorded_path}" PARENT_SCOPE)
-    record_append(writing "${source}")
+    record_append(writing "${source}" -)
+endfunction()
+
+# record_identity(PATH OUT): the identity of the regular file at PATH, or
+# "" where there is none.
+function(record_identity path out)
+    record_stat("${path}" "%F %d:%i:%.9Z" info)
+    if(info MATCHES "^regular (empty )?file ([0-9:.]+)$")
+        set(${out} ${CMAKE_MATCH_2} PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
 endfunction()
 
 # After the rule: records what it wrote where record_writing said.
@@ -181,34 +316,29 @@ function(record_installed)
         return()
     endif()
     record_decode("${recorded_path}" path)
-    if(NOT EXISTS "${path}")
-        message(FATAL_ERROR "The install wrote no ${path}, which the "
-            "record expects.")
+    record_identity("${path}" identity)
+    if(identity STREQUAL "")
+        message(FATAL_ERROR "The install wrote no file at ${path}, which "
+            "the record expects.")
     endif()
-    record_append(installed "${path}")
+    record_append(installed "${path}" ${identity})
 endfunction()
 
-# record_parse(LINE PREFIX): sets PREFIX_kind, PREFIX_hash, PREFIX_destdir
-# (encoded) and PREFIX_path (decoded) from a line of the record, or
-# PREFIX_kind to "" for a line that no install writes.
+# record_parse(LINE PREFIX): sets PREFIX_kind, _user, _hash, _identity,
+# _destdir (encoded) and _path (decoded) from a line that matches
+# record_line, which holds no ";" to split a list at.
 function(record_parse line prefix)
-    set(${prefix}_kind "" PARENT_SCOPE)
-    if(NOT line MATCHES "${record_line_format}")
-        return()
-    endif()
-    set(kind ${CMAKE_MATCH_1})
-    set(hash ${CMAKE_MATCH_2})
-    set(destdir "${CMAKE_MATCH_3}")
-    set(path "${CMAKE_MATCH_5}")
-    string(LENGTH "${hash}" length)
-    if(NOT length EQUAL 64 OR line MATCHES "%00")
-        return()
-    endif()
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 kind)
+    list(GET fields 2 user)
+    list(GET fields 3 hash)
+    list(GET fields 4 identity)
+    list(GET fields 5 destdir)
+    list(GET fields 6 path)
     record_decode("${path}" path)
-    set(${prefix}_kind ${kind} PARENT_SCOPE)
-    set(${prefix}_hash ${hash} PARENT_SCOPE)
-    set(${prefix}_destdir "${destdir}" PARENT_SCOPE)
-    set(${prefix}_path "${path}" PARENT_SCOPE)
+    foreach(field IN ITEMS kind user hash identity destdir path)
+        set(${prefix}_${field} "${${field}}" PARENT_SCOPE)
+    endforeach()
 endfunction()
 
 # record_look(PATH OUT): whether PATH is "present", "gone", or "hidden"

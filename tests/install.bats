@@ -51,9 +51,15 @@ says() {
 		*"$(printf %s "$1" | tr -s ' \n' '  ')"* ]]
 }
 
-# files DIRECTORY: the files under DIRECTORY, one a line, sorted.
+# files DIRECTORY: the files under DIRECTORY, one a line, sorted; FIFOs
+# too.
 files() {
-	find "$1" -type f | sort
+	find "$1" -type f -o -type p | sort
+}
+
+# directories DIRECTORY: the directories under DIRECTORY, sorted.
+directories() {
+	find "$1" -type d | sort
 }
 
 @test "cmake --install lays out the tool, its manual, licence and changelog" {
@@ -133,18 +139,33 @@ with_destdir() {
 #   replaced    one install, whose bin/nonce is then written over;
 #   moved       one install, whose DESTDIR is then moved away and an empty
 #               one left in its place, as by a file system unmounted;
+#   copied      one install, whose PREFIX is then moved away, copied with
+#               cp -a to @/other, and a link to the copy put in its place;
+#   rewritten   one install, whose bin/nonce is then written anew with the
+#               same bytes, as another install or dpkg would;
+#   fifo        one install, whose bin/nonce is then a FIFO;
+#   foreign     one install, whose PREFIX/share then belongs to nobody
+#               (or, run as a user, can be written by others);
+#   padded      four installs under other DESTDIRs, then one into PREFIX;
 #   damaged     one install, whose record then has a bad escape in its
-#               first line and its last line cut;
+#               first line and its last line, copyright's, cut;
 #   hidden      one install, whose bin then cannot be searched;
 #   cpack       cpack's staging install, with PREFIX as its directory.
 # RESULT is one of
-#   removed     every installed file is removed, and only DECOY is left;
+#   removed     every installed file is removed, and only DECOY is left,
+#               with every directory; a second removal finds nothing;
 #   refused     the removal fails and leaves every file as it was;
 #   nothing     it finds nothing to remove, and leaves every file;
-#   gone        it names each of the four files as already gone;
+#   gone        it names each of the four files as already gone, and a
+#               second removal finds nothing;
 #   changed     it fails, naming PREFIX/bin/nonce, which stays;
-#   damaged     it fails, naming lines 1 and 8 of the record, and removes
-#               every file that the other lines name;
+#   untrusted   it fails, naming PREFIX/share, and removes nothing;
+#   unwritten   under a file size limit that the rewritten record passes,
+#               it fails, and the record is as it was;
+#   damaged     it fails, naming lines 1 and 8 of the record and
+#               copyright, which stays, and removes the other files; a
+#               second removal fails and names the cut line too, which is
+#               kept byte for byte;
 #   hidden      it fails as a user, naming the files in bin, and removes
 #               every file once bin can be searched.
 # No install or removal may print a CMake warning or an empty file name.
@@ -163,7 +184,13 @@ removal() {
 	echo decoy >"$decoy"
 
 	case $how in
-	install | linked | swapped | replaced | moved | damaged | hidden)
+	install | linked | swapped | replaced | moved | damaged | hidden | copied | \
+		rewritten | fifo | foreign)
+		with_destdir "$install_destdir" install_into "$prefix" ;;
+	padded)
+		for i in 1 2 3 4; do
+			DESTDIR=$row/stage$i install_into "$prefix"
+		done
 		with_destdir "$install_destdir" install_into "$prefix" ;;
 	twice)
 		with_destdir "$install_destdir" install_into "$prefix"
@@ -210,6 +237,23 @@ removal() {
 		ln -s theirs "$prefix" ;;
 	replaced)
 		echo newer >"$prefix/bin/nonce" ;;
+	copied)
+		mv "$prefix" "$prefix.away"
+		mkdir other
+		cp -a "$prefix.away" other/local
+		ln -s "$row/other/local" "$prefix" ;;
+	rewritten)
+		cp "$prefix/bin/nonce" copy
+		mv copy "$prefix/bin/nonce" ;;
+	fifo)
+		rm "$prefix/bin/nonce"
+		mkfifo "$prefix/bin/nonce" ;;
+	foreign)
+		if ((EUID)); then
+			chmod o+w "$prefix/share"
+		else
+			chown 65534 "$prefix/share"
+		fi ;;
 	moved)
 		mv "$install_destdir" "$install_destdir.away"
 		mkdir "$install_destdir" ;;
@@ -220,6 +264,8 @@ removal() {
 		chmod a-x "$prefix/bin" ;;
 	esac
 	before=$(files "$row")
+	before_directories=$(directories "$row")
+	[ ! -e "$record" ] || cp "$record" "$row.record"
 
 	if [ "$result" = hidden ]; then
 		run with_destdir "$removal_destdir" as_user "$CMAKE_COMMAND" \
@@ -230,14 +276,23 @@ removal() {
 		says "$prefix/bin/nonce: cannot be seen"
 		[ -e "$prefix/bin/nonce" ]
 	fi
-	run with_destdir "$removal_destdir" uninstall
+	if [ "$result" = unwritten ]; then
+		run file_size_limited with_destdir "$removal_destdir" \
+			"$CMAKE_COMMAND" -D install_record="$record" \
+			-P "$NONCE_SOURCE_DIR/cmake/uninstall.cmake"
+	else
+		run timeout 60 bash -c "$(declare -f with_destdir uninstall)
+			with_destdir \"\$@\" uninstall" - "$removal_destdir"
+	fi
 	echo "$output"
 	[[ $output != *'CMake Warning'* && $output != *': '$'\n'* ]]
 	case $result in
 	removed | hidden)
 		[ "$status" -eq 0 ]
 		[ "$before" != "$decoy" ]
-		[ "$(files "$row")" = "$decoy" ] ;;
+		[ "$(files "$row")" = "$decoy" ]
+		[ "$(directories "$row")" = "$before_directories" ]
+		with_destdir "$removal_destdir" uninstall | grep -Fq 'Nothing to remove' ;;
 	refused)
 		[ "$status" -ne 0 ]
 		[ "$(files "$row")" = "$before" ] ;;
@@ -248,18 +303,40 @@ removal() {
 	gone)
 		[ "$status" -eq 0 ]
 		[ "$(grep -c '^-- Already gone: ' <<<"$output")" -eq 4 ]
-		[ "$(files "$row")" = "$before" ] ;;
+		[ "$(files "$row")" = "$before" ]
+		with_destdir "$removal_destdir" uninstall | grep -Fq 'Nothing to remove' ;;
 	changed)
 		[ "$status" -ne 0 ]
 		says "$prefix/bin/nonce: changed since it was installed" ||
-			says "$prefix/bin/nonce: differs from what an unfinished install"
+			says "$prefix/bin/nonce: may be what an unfinished install" ||
+			says "$prefix/bin/nonce: leads elsewhere now" ||
+			says "$prefix/bin/nonce: is not the file that was installed" ||
+			says "$prefix/bin/nonce: is not a regular file"
 		[ -e "$prefix/bin/nonce" ]
 		[ "$(cat "$decoy")" = decoy ] ;;
+	untrusted)
+		[ "$status" -ne 0 ]
+		says "$prefix/share belongs to nobody" ||
+			says "$prefix/share can be written by other users"
+		says 'Nothing was removed'
+		[ "$(files "$row")" = "$before" ] ;;
+	unwritten)
+		[ "$status" -ne 0 ]
+		says "could not be rewritten"
+		cmp "$row.record" "$record" ;;
 	damaged)
 		[ "$status" -ne 0 ]
 		says "$record, line 1: "
 		says "$record, line 8: "
-		[ "$(files "$row")" = "$decoy" ] ;;
+		says "$prefix/share/doc/nonce/copyright: may be what an unfinished"
+		[ "$(files "$row")" = "$(sort <<<"$decoy
+$prefix/share/doc/nonce/copyright")" ]
+		run uninstall
+		[ "$status" -ne 0 ]
+		says "$record, line 1: "
+		says "$record, line 3: "
+		[ "$(head -n 1 "$record")" = "$(head -n 1 "$row.record")" ]
+		cmp <(tail -c 100 "$record") <(tail -c 100 "$row.record") ;;
 	esac
 }
 
@@ -271,7 +348,7 @@ removal() {
 	removal install     '@/a[b'        -          -          '@/a[b/bin/other'              removed
 	removal install     /usr/local     $'@/s\tt'  $'@/s\tt'  $'@/s\tt/usr/local/bin/other'  removed
 	removal install     /usr/local     $'@/s\tt'  @/s        $'@/st\t/usr/local/bin/nonce'  nothing
-	removal install     /usr/local     stage      stage      @/stage/usr/local/bin/other    refused
+	removal refused     /usr/local     stage      stage      @/stage/usr/local/bin/nonce    refused
 	removal install     /usr/local     @/s/       @/s        @/s/usr/local/bin/other        removed
 	removal install     /usr/local     '@/d;x'    '@/d;x'    '@/d;x/usr/local/bin/other'    removed
 	removal install     /usr/local     @/i        @/absent   @/i/usr/local/bin/other        nothing
@@ -286,6 +363,11 @@ removal() {
 	removal relinked    @/p            -          -          @/theirs/bin/nonce             removed
 	removal swapped     @/p            -          -          @/theirs/bin/nonce             changed
 	removal replaced    @/p            -          -          @/p/bin/other                  changed
+	removal copied      @/home/.local  -          -          @/home/.local/bin/other        changed
+	removal rewritten   @/p            -          -          @/p/bin/other                  changed
+	removal fifo        @/p            -          -          @/p/bin/other                  changed
+	removal foreign     @/p            -          -          @/p/bin/other                  untrusted
+	removal padded      @/p            -          -          @/p/bin/other                  unwritten
 	removal moved       /usr/local     @/m        @/m        @/m/usr/local/bin/other        gone
 	removal damaged     @/p            -          -          @/p/bin/other                  damaged
 	removal hidden      @/h            -          -          @/h/bin/other                  hidden
