@@ -141,8 +141,10 @@ with_destdir() {
 #               one left in its place, as by a file system unmounted;
 #   copied      one install, whose PREFIX is then moved away, copied with
 #               cp -a to @/other, and a link to the copy put in its place;
-#   rewritten   one install, whose bin/nonce is then written anew with the
-#               same bytes, as another install or dpkg would;
+#   rewritten   one install, whose bin/nonce is then replaced by a new
+#               file with the same bytes, as dpkg would;
+#   overwritten one install, whose bin/nonce is then written over with the
+#               same bytes, as an install from another build tree would;
 #   fifo        one install, whose bin/nonce is then a FIFO;
 #   foreign     one install, whose PREFIX/share then belongs to nobody
 #               (or, run as a user, can be written by others);
@@ -185,7 +187,7 @@ removal() {
 
 	case $how in
 	install | linked | swapped | replaced | moved | damaged | hidden | copied | \
-		rewritten | fifo | foreign)
+		rewritten | overwritten | fifo | foreign)
 		with_destdir "$install_destdir" install_into "$prefix" ;;
 	padded)
 		for i in 1 2 3 4; do
@@ -245,6 +247,9 @@ removal() {
 	rewritten)
 		cp "$prefix/bin/nonce" copy
 		mv copy "$prefix/bin/nonce" ;;
+	overwritten)
+		cp "$prefix/bin/nonce" copy
+		cat copy >"$prefix/bin/nonce" ;;
 	fifo)
 		rm "$prefix/bin/nonce"
 		mkfifo "$prefix/bin/nonce" ;;
@@ -365,6 +370,7 @@ $prefix/share/doc/nonce/copyright")" ]
 	removal replaced    @/p            -          -          @/p/bin/other                  changed
 	removal copied      @/home/.local  -          -          @/home/.local/bin/other        changed
 	removal rewritten   @/p            -          -          @/p/bin/other                  changed
+	removal overwritten @/p            -          -          @/p/bin/other                  changed
 	removal fifo        @/p            -          -          @/p/bin/other                  changed
 	removal foreign     @/p            -          -          @/p/bin/other                  untrusted
 	removal padded      @/p            -          -          @/p/bin/other                  unwritten

@@ -47,13 +47,17 @@ pinned() {
 	#      second      seed        bytes
 	pinned 1797595200  1797595200  1
 	pinned 1797595200  1797595200  8
+	pinned 1797595200  1797595200  16
 	pinned 1797595200  1797595200  4095
 	pinned 2147483647  2147483647  8
+	pinned 2147483647  2147483647  16
 	pinned 2147483647  2147483647  4095
 	pinned 2147483648  2147483648  8
+	pinned 2147483648  2147483648  16
 	pinned 2147483648  2147483648  4095
 	# srand takes an unsigned int, so past 2^32 the seconds wrap around.
 	pinned 4294967297  1           8
+	pinned 4294967297  1           16
 	pinned 4294967297  1           4095
 	[ "$(at 4294967297 4095)" = "$(at 1 4095)" ]
 }
