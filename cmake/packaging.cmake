@@ -65,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 # cpack gives the members of the .deb the modes that the umask allows, so
 # it runs under a fixed one.
-if(CPACK_GENERATOR STREQUAL DEB)
+if(NOT NONCE_LINKED_STATICALLY)
     add_custom_target(deb
         COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
         VERBATIM)
