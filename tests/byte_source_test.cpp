@@ -1,3 +1,6 @@
+// The byte source's arithmetic: the scaling of every draw to a byte, and
+// the reduction of any RAND_MAX range to the 15-bit draws.
+
 #include "byte_source.h"
 
 #include <array>

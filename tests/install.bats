@@ -1,5 +1,8 @@
 #!/usr/bin/env bats
-# What cmake --install lays out, and how the uninstall target takes it away.
+# What cmake --install lays out, and how the uninstall target takes it
+# away, through a table of installs and removals, each with a decoy file
+# that must survive. As root, it runs the rows about permissions under
+# setpriv, without root's power to pass over them.
 
 load emulator
 

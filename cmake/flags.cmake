@@ -1,7 +1,7 @@
-# The flags of the tool's build, held by nonce_hardening for every
-# executable that links it: what keeps it to the C library, and the
-# hardening, in every configuration but Debug: glibc drops fortify at -O0
-# anyway. NONCE_HARDENING=OFF leaves the hardening out.
+# The flags of the tool's build, held by nonce_flags for every executable
+# that links it: in every build, what keeps the tool to the C library, and
+# in every configuration but Debug, where glibc drops fortify anyway, the
+# hardening, which NONCE_HARDENING=OFF leaves out.
 
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
@@ -15,9 +15,9 @@ include(CheckPIESupported)
 set(CMAKE_REQUIRED_FLAGS -Werror)
 set(fatal_warnings LINKER:--fatal-warnings)
 
-add_library(nonce_hardening INTERFACE)
+add_library(nonce_flags INTERFACE)
 
-# add_honoured(compile|link CONDITION FLAG...): adds to nonce_hardening,
+# add_honoured(compile|link CONDITION FLAG...): adds to nonce_flags,
 # where the generator expression CONDITION holds, each FLAG that the
 # compiler or the linker honours for the target.
 function(add_honoured kind condition)
@@ -29,7 +29,7 @@ function(add_honoured kind condition)
             check_cxx_compiler_flag(${flag} ${honoured})
         endif()
         if(${honoured})
-            cmake_language(CALL target_${kind}_options nonce_hardening INTERFACE
+            cmake_language(CALL target_${kind}_options nonce_flags INTERFACE
                 $<${condition}:${flag}>)
         endif()
     endforeach()
@@ -51,10 +51,10 @@ add_honoured(link 1 LINKER:--as-needed -static-libgcc)
 # from some, 32-bit ARM among them.
 if(NONCE_HARDENING)
     check_pie_supported()
-    set_target_properties(nonce_hardening PROPERTIES
+    set_target_properties(nonce_flags PROPERTIES
         INTERFACE_POSITION_INDEPENDENT_CODE ON)
     set(optimised $<NOT:$<CONFIG:Debug>>)
-    target_compile_options(nonce_hardening INTERFACE
+    target_compile_options(nonce_flags INTERFACE
         $<${optimised}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS>)
     add_honoured(compile ${optimised} -fstack-protector-strong
         -fstack-clash-protection -fcf-protection=full
