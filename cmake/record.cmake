@@ -41,6 +41,9 @@
 
 cmake_policy(VERSION 3.25)
 
+# The tools' messages and their reading of bytes are the C locale's.
+set(ENV{LC_ALL} C)
+
 # record_pattern(USER DESTDIR OUT): OUT is the extended regular expression,
 # for grep, of the lines that an install writes, with USER and DESTDIR the
 # expressions for those fields. It is the one definition of a line.
@@ -101,9 +104,9 @@ function(record_cut text separator head rest)
 endfunction()
 
 # record_stat(PATH FORMAT OUT): OUT is what stat prints of PATH itself in
-# FORMAT, in the C locale, or "" where it cannot.
+# FORMAT, or "" where it cannot.
 function(record_stat path format out)
-    execute_process(COMMAND env LC_ALL=C stat -c "${format}" -- "${path}"
+    execute_process(COMMAND stat -c "${format}" -- "${path}"
         OUTPUT_VARIABLE printed RESULT_VARIABLE failed ERROR_QUIET
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(failed)
@@ -124,8 +127,14 @@ endfunction()
 
 # record_untrusted(PATH OUT): OUT says why another user could change PATH,
 # a directory or link that exists, or is "" where only root and the user
-# running this can.
+# running this can. Each path is looked at once in a run.
 function(record_untrusted path out)
+    get_property(looked GLOBAL PROPERTY "record_untrusted_${path}" SET)
+    if(looked)
+        get_property(why GLOBAL PROPERTY "record_untrusted_${path}")
+        set(${out} "${why}" PARENT_SCOPE)
+        return()
+    endif()
     record_stat("${path}" "%u %a %F" info)
     set(why "")
     # The mode's digits: the special bits (the sticky bit is 1), then the
@@ -140,6 +149,7 @@ function(record_untrusted path out)
             AND NOT "${CMAKE_MATCH_2}" MATCHES "[1357]")
         set(why "${path} can be written by other users")
     endif()
+    set_property(GLOBAL PROPERTY "record_untrusted_${path}" "${why}")
     set(${out} "${why}" PARENT_SCOPE)
 endfunction()
 

@@ -34,7 +34,7 @@ record_pattern(${record_me} "${wanted_pattern}" mine)
 # grep_record(OUT SCRIPT PATTERN): OUT is what the sh SCRIPT prints, given
 # PATTERN and the record, with grep's status 1 for no line found.
 function(grep_record out script pattern)
-    execute_process(COMMAND env LC_ALL=C sh -c "${script}" sh "${pattern}"
+    execute_process(COMMAND sh -c "${script}" sh "${pattern}"
             "${install_record}"
         OUTPUT_VARIABLE printed RESULT_VARIABLE failed)
     if(failed GREATER 1 OR NOT failed MATCHES "^[0-9]+$")
@@ -82,24 +82,12 @@ foreach(numbered IN LISTS lines)
     set(newest_${id} "${line}")
 endforeach()
 
-# distrusted(DIRECTORY OUT): why another user could change DIRECTORY, or
-# "", asked once for each.
-function(distrusted directory out)
-    get_property(checked GLOBAL PROPERTY "distrusted_${directory}" SET)
-    if(NOT checked)
-        record_untrusted("${directory}" why)
-        set_property(GLOBAL PROPERTY "distrusted_${directory}" "${why}")
-    endif()
-    get_property(why GLOBAL PROPERTY "distrusted_${directory}")
-    set(${out} "${why}" PARENT_SCOPE)
-endfunction()
-
 # check_path(PATH OUT): OUT is "file" where every directory above PATH is
 # trusted and none is a link, "gone" or "hidden" where one is missing or
 # cannot be searched, or else what is wrong.
 function(check_path path out)
     set(directory "")
-    distrusted(/ why)
+    record_untrusted(/ why)
     record_cut("${path}" / name rest)
     while(why STREQUAL "")
         record_cut("${rest}" / name rest)
@@ -115,7 +103,7 @@ function(check_path path out)
             set(${out} ${state} PARENT_SCOPE)
             return()
         endif()
-        distrusted("${directory}" why)
+        record_untrusted("${directory}" why)
     endwhile()
     if(NOT why STREQUAL "")
         set(${out} "${why}, who could redirect the removal: run it as that user" PARENT_SCOPE)
