@@ -274,8 +274,10 @@ function(record_begin)
             "tree is recorded in ${install_record}, which cannot be "
             "written: ${why} Nothing was installed.")
     endif()
+    # Resolving DESTDIR and the prefix checks the way to them, before the
+    # install writes anything.
     record_destdir("$ENV{DESTDIR}" destdir)
-    record_resolve("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" prefix)
+    record_resolve("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" unused)
     string(RANDOM LENGTH 16 install)
     set(record_me ${record_me} PARENT_SCOPE)
     set(recorded_destdir "${destdir}" PARENT_SCOPE)
