@@ -7,12 +7,9 @@
 # entry, as Debian's own tools take it, unless SOURCE_DATE_EPOCH says
 # otherwise. cpack reads this file as it starts, so the time is that of the
 # changelog it packages. Without dpkg-dev another generator, such as TGZ,
-# still works, with the files' own times. The file also marks cpack's
-# process, whose installs are staging for the package and go in no install
-# record.
+# still works, with the files' own times.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
-set(ENV{NONCE_CPACK_STAGING} 1)
 find_program(dpkg_parsechangelog dpkg-parsechangelog NO_CMAKE_SYSTEM_PATH)
 if(NOT dpkg_parsechangelog)
     if(CPACK_GENERATOR STREQUAL "DEB")
