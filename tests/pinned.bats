@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # The executable named by $NONCE with its clock stopped by faketime, or by
-# the fixed clock where faketime cannot reach it. Its line must be the one that $EXPECTED_LINE works out, apart from the tool,
-# from the C library's generator seeded with that second.
+# the fixed clock where faketime cannot stop it. Its line must be the one
+# that $EXPECTED_LINE works out, apart from the tool, from the C library's
+# generator seeded with that second.
 
 load emulator
 
@@ -9,23 +10,31 @@ setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
 	: "${NONCE_AT_FIXED_CLOCK:-${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY or NONCE_AT_FIXED_CLOCK}}"
-	! faketime_reaches || command -v faketime >/dev/null ||
-		skip "faketime is not installed"
+	# Why faketime cannot stop the tool's clock here, if it cannot. Its
+	# preloaded library is the build machine's, which reaches a tool under
+	# an emulator only where the emulator itself loads it, and a static
+	# one does not; nor does a statically linked tool take a preloaded
+	# library. faketime keeps its clock in POSIX shared memory, which a
+	# system whose /dev/shm only root may write denies an ordinary user.
+	local refused
+	if ((${#emulator[@]})); then
+		no_faketime="the tool runs under $NONCE_EMULATOR"
+	elif [ -n "${NONCE_AT_FIXED_CLOCK-}" ]; then
+		no_faketime="faketime cannot stop the clock of a statically linked tool"
+	elif ! command -v faketime >/dev/null; then
+		no_faketime="faketime is not installed"
+	elif ! refused=$(faketime -f '2026-12-18 12:00:00' true 2>&1); then
+		no_faketime="faketime cannot run here: ${refused%%$'\n'*}"
+	else
+		no_faketime=
+	fi
 	# faketime reads the time it is given as local time.
 	export TZ=UTC
 }
 
-# faketime_reaches: whether faketime's preloaded library can stop the
-# tool's clock. It is the build machine's, which reaches a tool under an
-# emulator only where the emulator itself loads it, and a static one does
-# not; nor does a statically linked tool take a preloaded library.
-faketime_reaches() {
-	((${#emulator[@]} == 0)) && [ -z "${NONCE_AT_FIXED_CLOCK-}" ]
-}
-
 # at SECOND ARGUMENT...: runs the tool with the clock stopped at SECOND.
 at() {
-	if faketime_reaches; then
+	if [ -z "$no_faketime" ]; then
 		faketime -f "$(date -d "@$1" '+%F %T')" "${nonce[@]}" "${@:2}"
 	else
 		at_fixed_clock "$@" 2>/dev/null
@@ -90,12 +99,8 @@ examples_hold() {
 }
 
 @test "every faketime example in the README and the manual prints its line" {
+	[ -z "$no_faketime" ] || skip "$no_faketime"
 	command -v man >/dev/null || skip "man is not installed"
-	# The examples run nonce by name, and the tool under test here may be
-	# another machine's.
-	((${#emulator[@]} == 0)) || skip "the tool runs under $NONCE_EMULATOR"
-	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] ||
-		skip "faketime cannot stop the clock of a statically linked tool"
 	mkdir "$BATS_TEST_TMPDIR/bin"
 	ln -s "$(readlink -f "$NONCE")" "$BATS_TEST_TMPDIR/bin/nonce"
 	PATH=$BATS_TEST_TMPDIR/bin:$PATH
