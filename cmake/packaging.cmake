@@ -3,26 +3,19 @@
 # static build's tarball, for any x86-64 Linux.
 
 # Two builds of one source make the same package, from a checkout or from
-# an export without git: its files carry the time of the changelog's newest
-# entry, as Debian's own tools take it, unless SOURCE_DATE_EPOCH says
-# otherwise. cpack reads this file as it starts, so the time is that of the
-# changelog it packages. Without dpkg-dev another generator, such as TGZ,
-# still works, with the files' own times.
+# an export without git: its files, and the gzip header of the tarball,
+# carry the time of the changelog's newest entry (see docs.cmake), unless
+# SOURCE_DATE_EPOCH says otherwise. The Debian package needs dpkg-dev for
+# its dependencies; the tarball needs nothing more.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
-find_program(dpkg_parsechangelog dpkg-parsechangelog NO_CMAKE_SYSTEM_PATH)
-if(NOT dpkg_parsechangelog)
-    if(CPACK_GENERATOR STREQUAL "DEB")
-        message(FATAL_ERROR "The Debian package needs dpkg-dev: "
-            "sudo apt-get install -y dpkg-dev")
-    endif()
-elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND ${dpkg_parsechangelog}
-            -l "@PROJECT_BINARY_DIR@/changelog" -S Timestamp
-        OUTPUT_VARIABLE changelog_time
-        OUTPUT_STRIP_TRAILING_WHITESPACE
-        COMMAND_ERROR_IS_FATAL ANY)
-    set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} @CHANGELOG_TIME@)
+endif()
+find_program(dpkg_shlibdeps dpkg-shlibdeps NO_CMAKE_SYSTEM_PATH)
+if(CPACK_GENERATOR STREQUAL "DEB" AND NOT dpkg_shlibdeps)
+    message(FATAL_ERROR "The Debian package needs dpkg-dev: "
+        "sudo apt-get install -y dpkg-dev")
 endif()
 ]] @ONLY)
 

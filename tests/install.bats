@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
-# What cmake --install lays out, and the README's Install section run as a
-# reader copies it: the install, PATH, the manual and the removal, which
-# must leave every other file.
+# What cmake --install lays out, the time that cpack's tarball of it
+# carries, and the README's Install section run as a reader copies it: the
+# install, PATH, the manual and the removal, which must leave every other
+# file.
 
 load emulator
 
@@ -37,6 +38,17 @@ files() {
 	cmp "$NONCE_SOURCE_DIR/LICENSE" "$root/share/doc/nonce/copyright"
 	command -v man >/dev/null || skip "man is not installed"
 	[ "$(PATH=$root/bin:$PATH man -w nonce)" = "$root/share/man/man1/nonce.1.gz" ]
+}
+
+@test "cpack's tarball carries the time of the changelog's newest entry" {
+	local trailer newest times
+	trailer=$(grep -m 1 '^ -- ' "$NONCE_SOURCE_DIR/changelog")
+	newest=$(TZ=UTC date -d "${trailer##*>  }" '+%F %T')
+	(unset SOURCE_DATE_EPOCH && "${CMAKE_COMMAND%/*}/cpack" -G TGZ \
+		-B "$BATS_TEST_TMPDIR" --config "$NONCE_BUILD_DIR/CPackConfig.cmake" >/dev/null)
+	times=$(TZ=UTC tar --full-time -tvzf "$BATS_TEST_TMPDIR"/*.tar.gz |
+		awk '{ print $4, $5 }' | sort -u)
+	[ "$times" = "$newest" ]
 }
 
 # in_readme_home COMMAND...: runs the lines COMMAND one after the other, as
