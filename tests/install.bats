@@ -52,9 +52,10 @@ files() {
 }
 
 # in_readme_home COMMAND...: runs the lines COMMAND one after the other, as
-# $who under $umask, with HOME $row/home and in $row/work.
+# $who under $umask, with HOME $row/home and in $row/work, where cmake is
+# the one that built the tree.
 in_readme_home() {
-	as "$who" env HOME="$row/home" PATH="${CMAKE_COMMAND%/*}:$PATH" \
+	as "$who" env HOME="$row/home" PATH="$row/bin:$PATH" \
 		bash -euc "umask $umask; cd \"\$HOME/../work\"; $(printf '%s\n' "$@")"
 }
 
@@ -70,8 +71,9 @@ readme_install() {
 	local directories want
 	row=$(mktemp -d "$BATS_TEST_TMPDIR/row.XXXX")
 	local_dir=$row/home/.local
-	mkdir -p "$local_dir" "$row/work/build"
+	mkdir -p "$local_dir" "$row/work/build" "$row/bin"
 	ln -s "$NONCE_BUILD_DIR" "$row/work/build/release"
+	ln -s "$CMAKE_COMMAND" "$row/bin/cmake"
 	for decoy in "${decoys[@]}"; do
 		mkdir -p "$local_dir/${decoy%/*}"
 		echo decoy >"$local_dir/$decoy"
