@@ -3,10 +3,11 @@
 # static build's tarball, for any x86-64 Linux.
 
 # Two builds of one source make the same package, from a checkout or from
-# an export without git: its files, and the gzip header of the tarball,
-# carry the time of the changelog's newest entry (see docs.cmake), unless
-# SOURCE_DATE_EPOCH says otherwise. The Debian package needs dpkg-dev for
-# its dependencies; the tarball needs nothing more.
+# an export without git: its files carry the time of the changelog's
+# newest entry (see docs.cmake), unless SOURCE_DATE_EPOCH says otherwise,
+# and given SOURCE_DATE_EPOCH, cpack leaves the time out of the tarball's
+# gzip header. The Debian package needs dpkg-dev for its dependencies; the
+# tarball needs nothing more.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
