@@ -1,13 +1,23 @@
-# The packages, made by cpack from the install rules: the Debian package
-# of the tool as Debian links it, against the system's C library, and the
-# static build's tarball, for any x86-64 Linux.
+# The packages: the static build's tarball, for any x86-64 Linux, made by
+# tarball.cmake, and in every other build the Debian package of the tool as
+# Debian links it, made by cpack from the install rules. Both carry the
+# time of the changelog's newest entry (see docs.cmake), unless
+# SOURCE_DATE_EPOCH says otherwise, so that two builds of one source, from
+# a checkout or from an export without git, make the same package. The
+# Debian package needs dpkg-dev for its dependencies; the tarball needs
+# nothing more than the build.
+if(NONCE_LINKED_STATICALLY)
+    add_custom_target(tarball
+        COMMAND ${CMAKE_COMMAND}
+            -D NAME=${PROJECT_NAME}-${PROJECT_VERSION}-x86_64-linux-musl
+            -D CHANGELOG_TIME=${CHANGELOG_TIME}
+            -P ${CMAKE_CURRENT_LIST_DIR}/tarball.cmake
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+        VERBATIM)
+    add_dependencies(tarball nonce compressed_docs)
+    return()
+endif()
 
-# Two builds of one source make the same package, from a checkout or from
-# an export without git: its files carry the time of the changelog's
-# newest entry (see docs.cmake), unless SOURCE_DATE_EPOCH says otherwise,
-# and given SOURCE_DATE_EPOCH, cpack leaves the time out of the tarball's
-# gzip header. The Debian package needs dpkg-dev for its dependencies; the
-# tarball needs nothing more.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -20,24 +30,7 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND NOT dpkg_shlibdeps)
 endif()
 ]] @ONLY)
 
-# The staged directories are made under the umask, and a tarball keeps
-# their modes, so they get the usual ones before it is made.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/cpack_directory_modes.cmake)
-file(WRITE ${CPACK_PRE_BUILD_SCRIPTS} [[
-file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
-foreach(path IN LISTS staged)
-    if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
-        file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-            GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endif()
-endforeach()
-]])
-if(NONCE_LINKED_STATICALLY)
-    set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-x86_64-linux-musl)
-else()
-    set(CPACK_GENERATOR DEB)
-endif()
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "nonce developers <nonce@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION [[
 nonce prints N pseudo-random bytes, from 1 to 4095, as one line of
@@ -56,9 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 # cpack gives the members of the .deb the modes that the umask allows, so
 # it runs under a fixed one.
-if(NOT NONCE_LINKED_STATICALLY)
-    add_custom_target(deb
-        COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
-        VERBATIM)
-    add_dependencies(deb nonce compressed_docs)
-endif()
+add_custom_target(deb
+    COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
+    VERBATIM)
+add_dependencies(deb nonce compressed_docs)
