@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
-# What cmake --install lays out, the packages made of it, and the README's Install section run as a reader copies it: the
-# install, PATH, the manual and the removal, which must leave every other
-# file.
+# What cmake --install lays out, the packages made of it, and the README's
+# Install section run as a reader copies it: the install, PATH, the manual
+# and the removal, which must leave every other file.
 
 load emulator
 
