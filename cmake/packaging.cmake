@@ -6,11 +6,15 @@
 # a checkout or from an export without git, make the same package. The
 # Debian package needs dpkg-dev for its dependencies; the tarball needs
 # nothing more than the build.
+set(packed_tool ${CMAKE_INSTALL_BINDIR}/nonce${CMAKE_EXECUTABLE_SUFFIX})
 if(NONCE_LINKED_STATICALLY)
     add_custom_target(tarball
         COMMAND ${CMAKE_COMMAND}
+            -D BUILD_DIR=${PROJECT_BINARY_DIR}
             -D NAME=${PROJECT_NAME}-${PROJECT_VERSION}-x86_64-linux-musl
             -D CHANGELOG_TIME=${CHANGELOG_TIME}
+            -D TOOL=${packed_tool}
+            -D STRIP=${CMAKE_STRIP}
             -P ${CMAKE_CURRENT_LIST_DIR}/tarball.cmake
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
         VERBATIM)
@@ -18,17 +22,16 @@ if(NONCE_LINKED_STATICALLY)
     return()
 endif()
 
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
-file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(ENV{SOURCE_DATE_EPOCH} @CHANGELOG_TIME@)
-endif()
-find_program(dpkg_shlibdeps dpkg-shlibdeps NO_CMAKE_SYSTEM_PATH)
-if(CPACK_GENERATOR STREQUAL "DEB" AND NOT dpkg_shlibdeps)
-    message(FATAL_ERROR "The Debian package needs dpkg-dev: "
-        "sudo apt-get install -y dpkg-dev")
-endif()
-]] @ONLY)
+# cpack reads the time and stops without dpkg-dev in cpack_project.cmake,
+# and strips the tool, fixes the modes and checks what it packed in the
+# steps before and after it packs.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_staged.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_packed.cmake)
+set(CPACK_NONCE_CHANGELOG_TIME ${CHANGELOG_TIME})
+set(CPACK_NONCE_TOOL ${packed_tool})
+set(CPACK_NONCE_STRIP ${CMAKE_STRIP})
+set(CPACK_NONCE_BUILD_DIR ${PROJECT_BINARY_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "nonce developers <nonce@example.org>")
@@ -42,13 +45,12 @@ seeded with the current time in whole seconds, so anyone who knows when
 nonce ran can compute them, two runs in the same second print the same
 line, and the bytes are not evenly spread. Do not use them for keys,
 passwords, tokens or salts.]])
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
-# cpack gives the members of the .deb the modes that the umask allows, so
-# it runs under a fixed one.
+# cpack gives the members of the .deb's ar archive, which hold its files,
+# the modes that the umask allows, so it runs under a fixed one.
 add_custom_target(deb
     COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_CPACK_COMMAND} -G DEB
     VERBATIM)

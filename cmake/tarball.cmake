@@ -1,37 +1,48 @@
-# Packs the install of the build tree that is the working directory into
-# NAME.tar.gz there, under the top directory NAME, at CHANGELOG_TIME or
-# SOURCE_DATE_EPOCH.
+# Packs the install of the build tree BUILD_DIR into NAME.tar.gz in the
+# working directory, under the top directory NAME, with TOOL, the tool's
+# path under it, stripped by STRIP, at the time that release_time gives.
 #
-# usage: cmake -D NAME=NAME -D CHANGELOG_TIME=SECONDS -P tarball.cmake
+# usage: cmake -D BUILD_DIR=DIRECTORY -D NAME=NAME -D CHANGELOG_TIME=SECONDS
+#            -D TOOL=PATH -D STRIP=PROGRAM -P tarball.cmake
 #
-# The archive names no builder: every entry is root's, every directory,
-# the top one too, and the tool are 755 and the other files 644, whatever
-# the builder's uid and umask, so that root who unpacks it gets nothing
-# that another user can change. With the entries sorted by name, one time
-# for all, and no name or time in the gzip header, two builds of one source
-# make the same file to the bit. GNU tar and gzip are on every Debian
-# system.
+# The archive names no builder: every entry is root's, and the modes are
+# those of prepare_staged, the top directory's too, so that root who
+# unpacks it gets nothing that another user can change. With the entries
+# sorted by name, one time for all, and no name or time in the gzip
+# header, two builds of one source make the same file to the bit. GNU tar
+# and gzip are on every Debian system.
 
-set(time "$ENV{SOURCE_DATE_EPOCH}")
-if(time STREQUAL "")
-    set(time "${CHANGELOG_TIME}")
-endif()
-if(NOT time MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "The tarball's time is not a count of seconds: ${time}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
-set(staging tarball-staging)
+set(tarball ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz)
+file(REMOVE ${tarball}.new)
+release_time(time "${CHANGELOG_TIME}")
+
+set(staging ${CMAKE_CURRENT_BINARY_DIR}/tarball-staging)
 file(REMOVE_RECURSE ${staging})
+if(EXISTS ${staging})
+    message(FATAL_ERROR "${staging}, left by an earlier build, cannot be "
+        "removed; whoever owns what is in it can remove it")
+endif()
+install_as_packed()
 execute_process(
-    COMMAND ${CMAKE_COMMAND} --install . --prefix ${staging}/${NAME} --strip
+    COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${staging}/${NAME}
     OUTPUT_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
+prepare_staged(${staging}/${NAME} ${staging}/${NAME}/${TOOL} "${STRIP}")
+
 execute_process(
     COMMAND tar --create --format=gnu --sort=name --owner=0 --group=0
-        --numeric-owner --mtime=@${time} --mode=a=rX,u+w
-        --file=- --directory=${staging} ${NAME}
+        --numeric-owner --mtime=@${time} --file=- --directory=${staging} ${NAME}
     COMMAND gzip -9n
-    OUTPUT_FILE ${NAME}.tar.gz.new
+    OUTPUT_FILE ${tarball}.new
     COMMAND_ERROR_IS_FATAL ANY)
-file(RENAME ${NAME}.tar.gz.new ${NAME}.tar.gz)
+execute_process(
+    COMMAND tar --list --verbose --file=${tarball}.new
+    OUTPUT_VARIABLE listing
+    COMMAND_ERROR_IS_FATAL ANY)
+file(READ ${BUILD_DIR}/install_manifest.txt installed)
+string(REPLACE "${staging}/" "" installed "${installed}")
+check_packed(${tarball}.new "${listing}" "${installed}" ${NAME}/${TOOL})
+file(RENAME ${tarball}.new ${tarball})
 file(REMOVE_RECURSE ${staging})

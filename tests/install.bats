@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
-# What cmake --install lays out, the packages made of it, and the README's
-# Install section run as a reader copies it: the install, PATH, the manual
-# and the removal, which must leave every other file.
+# What cmake --install lays out, and the README's Install section run as a
+# reader copies it: the install, PATH, the manual and the removal, which
+# must leave every other file. The packages made of it are
+# packages.bats's.
 
 load emulator
 
@@ -37,57 +38,6 @@ files() {
 	cmp "$NONCE_SOURCE_DIR/LICENSE" "$root/share/doc/nonce/copyright"
 	command -v man >/dev/null || skip "man is not installed"
 	[ "$(PATH=$root/bin:$PATH man -w nonce)" = "$root/share/man/man1/nonce.1.gz" ]
-}
-
-# changelog_time: the time of the changelog's newest entry, in UTC, as tar
-# --full-time lists it.
-changelog_time() {
-	local trailer
-	trailer=$(grep -m 1 '^ -- ' "$NONCE_SOURCE_DIR/changelog")
-	TZ=UTC date -d "${trailer##*>  }" '+%F %T'
-}
-
-# cpack's tarball generator stands in for its Debian one, which needs
-# dpkg-dev.
-@test "cpack's Debian package carries the time of the changelog's newest entry" {
-	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] || skip "the static build makes a tarball instead"
-	local times
-	(unset SOURCE_DATE_EPOCH && "${CMAKE_COMMAND%/*}/cpack" -G TGZ \
-		-B "$BATS_TEST_TMPDIR" --config "$NONCE_BUILD_DIR/CPackConfig.cmake" >/dev/null)
-	times=$(TZ=UTC tar --full-time -tvzf "$BATS_TEST_TMPDIR"/*.tar.gz |
-		awk '{ print $4, $5 }' | sort -u)
-	[ "$times" = "$(changelog_time)" ]
-}
-
-@test "the static tarball holds root's entries with fixed modes, its top directory among them, whatever the umask" {
-	[ -n "${NONCE_AT_FIXED_CLOCK-}" ] || skip "only the static build makes the tarball"
-	local version top umask listing expected
-	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
-	top=nonce-$version-x86_64-linux-musl
-	for umask in 000 077; do
-		(umask "$umask" && unset SOURCE_DATE_EPOCH &&
-			"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target tarball >/dev/null)
-		mv "$NONCE_BUILD_DIR/$top.tar.gz" "$BATS_TEST_TMPDIR/$umask.tar.gz"
-	done
-	cmp "$BATS_TEST_TMPDIR/000.tar.gz" "$BATS_TEST_TMPDIR/077.tar.gz"
-	listing=$(TZ=UTC tar --numeric-owner --full-time -tvzf "$BATS_TEST_TMPDIR/000.tar.gz" |
-		awk '{ print $1, $2, $4, $5, $6 }')
-	expected=$(awk -v top="$top" -v entry="0/0 $(changelog_time)" \
-		'{ print $1, entry, top "/" $2 }' <<-'END'
-		drwxr-xr-x
-		drwxr-xr-x  bin/
-		-rwxr-xr-x  bin/nonce
-		drwxr-xr-x  share/
-		drwxr-xr-x  share/doc/
-		drwxr-xr-x  share/doc/nonce/
-		-rw-r--r--  share/doc/nonce/changelog.gz
-		-rw-r--r--  share/doc/nonce/copyright
-		drwxr-xr-x  share/man/
-		drwxr-xr-x  share/man/man1/
-		-rw-r--r--  share/man/man1/nonce.1.gz
-		END
-	)
-	[ "$listing" = "$expected" ] || { diff <(echo "$expected") <(echo "$listing"); false; }
 }
 
 # in_readme_home COMMAND...: runs the lines COMMAND one after the other, as

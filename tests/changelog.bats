@@ -1,0 +1,48 @@
+#!/usr/bin/env bats
+# The date of the manual and the time of the packages' files, which the
+# build reads in the changelog's newest trailer without Debian's tools.
+
+# dated TRAILER [MESSAGE]: the date and time of a changelog whose newest
+# entry has TRAILER are those that date reads in it, the manual's date the
+# one that the trailer names, whatever its zone, or, with MESSAGE,
+# the build stops with MESSAGE about the trailer's line.
+dated() {
+	local changelog=$BATS_TEST_TMPDIR/changelog script=$BATS_TEST_TMPDIR/date.cmake
+	local got status=0 day month year
+	printf 'nonce (1.0.0) unstable; urgency=medium\n\n  * A change.\n\n%s\n' \
+		"$1" >"$changelog"
+	printf 'include(%s)\nchangelog_date(%s)\nmessage("${CHANGELOG_TIME} ${MANUAL_DATE}")\n' \
+		"$NONCE_SOURCE_DIR/cmake/changelog_date.cmake" "$changelog" >"$script"
+	got=$("$CMAKE_COMMAND" -P "$script" 2>&1) || status=$?
+	if [ -n "${2-}" ]; then
+		# CMake wraps its messages.
+		[ "$status" -ne 0 ] &&
+			[[ $(tr -s ' \n' '  ' <<<"$got") == *"changelog, line 5: "*"$2"* ]] ||
+			{ echo "$1: $got"; false; }
+	else
+		read -r _ day month year _ <<<"${1##*>  }"
+		[ "$got" = "$(date -d "${1##*>  }" +%s) $(LC_ALL=C date -d "$day $month $year" \
+			'+%B %-d, %Y')" ] || { echo "$1: $got"; false; }
+	fi
+}
+
+@test "the manual and the packages are dated by the changelog's newest trailer, which must be a real date" {
+	local by=' -- nonce developers <nonce@example.org> '
+	#     trailer                                 message
+	dated "$by Sat, 19 Dec 2026 05:14:00 +0000"
+	dated "$by Thu, 29 Feb 2024 23:59:59 -0130"
+	dated "$by Tue, 29 Feb 2000 08:09:00 +1400"
+	dated "$by Mon, 1 Mar 2100 00:00:00 +0000"
+	dated "$by Thu, 01 Jan 1970 00:00:00 +0000"
+	dated "$by Sat, 19 Dez 2026 05:14:00 +0000"  'trailer is not'
+	dated "$by Sat, 19 December 2026 05:14:00 +0000" 'trailer is not'
+	dated "$by Sam, 19 Dec 2026 05:14:00 +0000"  'trailer is not'
+	dated "$by Sat, 19 Dec 2026 05:14 +0000"     'trailer is not'
+	dated "$by Sat, 19 Dec 2026 24:00:00 +0000"  'trailer is not'
+	dated "$by Sat, 19 Dec 2026 05:14:00"        'trailer is not'
+	dated "${by% } Sat, 19 Dec 2026 05:14:00 +0000" 'trailer is not'
+	dated "$by Fri, 19 Dec 2026 05:14:00 +0000"  'is a Sat, not a Fri'
+	dated "$by Tue, 31 Nov 2026 05:14:00 +0000"  'has no day 31'
+	dated "$by Mon, 29 Feb 2100 05:14:00 +0000"  'has no day 29'
+	dated "$by Sat, 0 Dec 2026 05:14:00 +0000"   'has no day 0'
+}
