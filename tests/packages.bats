@@ -28,6 +28,10 @@ setup() {
 	umask 022
 }
 
+teardown() {
+	[ -z "${open-}" ] || rm -rf "$open"
+}
+
 # pack DIRECTORY [VARIABLE=VALUE...]: makes the package in DIRECTORY, in
 # the environment that the VARIABLEs change, as cpack does for the
 # Debian package and as the tarball target does with tarball.cmake. With
@@ -136,8 +140,8 @@ same() {
 	mkdir "$at/reference"
 	pack "$at/reference"
 	# The build tree's own target, under a umask that would take every
-	# mode from the group and others. The other umasks are the tarball's
-	# alone.
+	# mode from the group and others. The umasks below reach the tarball
+	# alone, since pack runs cpack as the deb target does.
 	(umask 077 && "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" \
 		--target "$([ -n "${top-}" ] && echo tarball || echo deb)" >/dev/null)
 	mv "$NONCE_BUILD_DIR/$package" "$at/target.package"
@@ -162,10 +166,6 @@ same() {
 	who=another same "$open/another user"
 }
 
-teardown() {
-	[ -z "${open-}" ] || rm -rf "$open"
-}
-
 @test "the package is the same to the bit in a setgid directory with default ACLs" {
 	local shared=$BATS_TEST_TMPDIR/shared acl
 	mkdir "$BATS_TEST_TMPDIR/reference" "$shared"
@@ -181,6 +181,7 @@ teardown() {
 		same "$shared/acl ${acl//:/}"
 	done
 }
+
 # fails MESSAGE DIRECTORY [VARIABLE=VALUE...]: the package made in
 # DIRECTORY, in the environment that the VARIABLEs change, fails with
 # MESSAGE among its errors, and leaves no file under the package's name.
