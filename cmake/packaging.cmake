@@ -1,11 +1,12 @@
 # The packages: the static build's tarball, for any x86-64 Linux, made by
 # tarball.cmake, and in every other build the Debian package of the tool as
-# Debian links it, made by cpack from the install rules. Both carry the
-# time of the changelog's newest entry (see docs.cmake), unless
-# SOURCE_DATE_EPOCH says otherwise, so that two builds of one source, from
-# a checkout or from an export without git, make the same package. The
-# Debian package needs dpkg-dev for its dependencies; the tarball needs
-# nothing more than the build.
+# Debian links it, made by cpack from the install rules. Both take the
+# steps of release.cmake and carry the time of the changelog's newest
+# entry (see changelog_date.cmake), unless SOURCE_DATE_EPOCH says
+# otherwise, so that two builds of one source, from a checkout or from an
+# export without git, make the same package. The Debian package needs
+# dpkg-dev for its dependencies; the tarball needs nothing more than the
+# build.
 set(packed_tool ${CMAKE_INSTALL_BINDIR}/nonce${CMAKE_EXECUTABLE_SUFFIX})
 if(NONCE_LINKED_STATICALLY)
     add_custom_target(tarball
