@@ -44,11 +44,11 @@ function(changelog_date changelog)
     math(EXPR m "(${month} + 10) % 12")
     math(EXPR y "${year} - ${m} / 10")
     math(EXPR march "${y} * 365 + ${y} / 4 - ${y} / 100 + ${y} / 400 - 719468")
-    math(EXPR next_march "(${y} + 1) * 365 + (${y} + 1) / 4 - (${y} + 1) / 100
-        + (${y} + 1) / 400 - 719468")
     math(EXPR days "${march} + (153 * ${m} + 2) / 5 + ${day} - 1")
     math(EXPR month_length "(153 * (${m} + 1) + 2) / 5 - (153 * ${m} + 2) / 5")
     if(m EQUAL 11)
+        math(EXPR next_march "(${y} + 1) * 365 + (${y} + 1) / 4 - (${y} + 1) / 100
+            + (${y} + 1) / 400 - 719468")
         math(EXPR month_length "${next_march} - ${march} - 337")
     endif()
     math(EXPR weekday_of_date "(${days} % 7 + 11) % 7")

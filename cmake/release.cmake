@@ -104,7 +104,7 @@ function(check_packed package listing installed tool)
         list(JOIN wrong "\n  " wrong)
         message(FATAL_ERROR "These entries of the package have another mode "
             "or type than they must:\n  ${wrong}\nA default ACL on a "
-            "directory above the build gives such modes where setfacl "
+            "directory above the build can give such modes where setfacl "
             "(package acl) is not installed to remove it.")
     endif()
 endfunction()
