@@ -50,9 +50,17 @@ setup() {
 # IBT, shadow stack or BTI marking, so the linked tool has none either,
 # and nothing enforces them. musl has no fortified functions, and glibc
 # gives a C++ program the fortified printf only through GCC's
-# __builtin_va_arg_pack, which clang++ lacks.
+# __builtin_va_arg_pack, which clang++ lacks. The dev preset's tests set
+# NONCE_AS_SHIPPED, since the README gives them as the test of the tool
+# as it ships.
 @test "hardening-check finds the hardening of an optimised build" {
-	[ -n "${NONCE_HARDENED-}" ] || skip "the build is not hardened and optimised"
+	if [ -z "${NONCE_HARDENED-}" ]; then
+		[ -z "${NONCE_AS_SHIPPED-}" ] || {
+			echo "the tool as it ships is hardened and optimised; this build is not"
+			false
+		}
+		skip "the build is not hardened and optimised"
+	fi
 	command -v hardening-check >/dev/null || skip "devscripts is not installed"
 	local left_out=(--nostackprotector --nocfprotection) options
 	options=$(hardening-check --help 2>&1 || true)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
-# What cmake --install lays out, and the README's Install section run as a
-# reader copies it: the install, PATH, the manual and the removal, which
-# must leave every other file. The packages made of it are
+# What cmake --install lays out, and the README's install under ~/.local
+# run as a reader copies it: the install, PATH, the manual and the
+# removal, which must leave every other file. The packages made of it are
 # packages.bats's.
 
 load emulator
@@ -49,12 +49,12 @@ in_readme_home() {
 }
 
 # readme_install WHO UMASK DECOY...
-# Runs the README's Install section as WHO (see as) under UMASK, from a
-# directory whose build/release is this build tree, with HOME a new
-# directory in which each DECOY, a path under ~/.local, is a file. After
-# the install, ~/.local holds the four files and the decoys, the tool is
-# on PATH and man finds its manual; after the removal, only the decoys
-# are left, and only the directories that were there before.
+# Runs the README's install, PATH and removal lines as WHO (see as) under
+# UMASK, from a directory whose build/release is this build tree, with
+# HOME a new directory in which each DECOY, a path under ~/.local, is a
+# file. After the install, ~/.local holds the four files and the decoys,
+# the tool is on PATH and man finds its manual; after the removal, only
+# the decoys are left, and only the directories that were there before.
 readme_install() {
 	local who=$1 umask=$2 decoys=("${@:3}") row local_dir commands decoy
 	local directories want
@@ -68,8 +68,8 @@ readme_install() {
 		echo decoy >"$local_dir/$decoy"
 	done
 	directories=$(find "$local_dir" -type d | sort)
-	mapfile -t commands < <(awk '/^## / { section = $0 }
-		section == "## Install" && sub(/^    /, "")' "$NONCE_SOURCE_DIR/README.md")
+	mapfile -t commands < <(sed -n 's/^    \(cmake --install \|export PATH=\|rm \)/\1/p' \
+		"$NONCE_SOURCE_DIR/README.md")
 	[ "${#commands[@]}" -eq 3 ]
 
 	in_readme_home "${commands[0]}" >/dev/null

@@ -197,8 +197,9 @@ traced() {
 }
 
 # faulted CALL ERROR ARGUMENT...: when the tool's first write, or its close
-# of standard output, fails with ERROR, the run reports ERROR and fails. With the whole line in its buffer, glibc writes it in one call, so
-# a failed write leaves no part of it behind.
+# of standard output, fails with ERROR, the run reports ERROR and fails.
+# With the whole line in its buffer, glibc writes it in one call, so a
+# failed write leaves no part of it behind.
 faulted() {
 	local call=$1 error=$2 when=1 status=0
 	shift 2

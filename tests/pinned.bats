@@ -2,7 +2,8 @@
 # The executable named by $NONCE with its clock stopped by faketime, or by
 # the fixed clock where faketime cannot stop it. Its line must be the one
 # that $EXPECTED_LINE works out, apart from the tool, from the C library's
-# generator seeded with that second.
+# generator seeded with that second, and the one that the README and the
+# manual show.
 
 load emulator
 
@@ -108,4 +109,18 @@ examples_hold() {
 
 	examples_hold <"$NONCE_SOURCE_DIR/README.md"
 	MANWIDTH=200 man -l "$NONCE_BUILD_DIR/nonce.1" 2>/dev/null | examples_hold
+}
+
+@test "the README's line for the static build is the one it prints at the example's second" {
+	[ -n "${NONCE_AT_FIXED_CLOCK-}" ] || skip "the tool is not the static build"
+	local readme=$NONCE_SOURCE_DIR/README.md example shown got
+	example=$(grep -m 1 '^ *\$ TZ=UTC faketime ' "$readme")
+	[[ $example =~ -f\ \'([^\']*)\'\ nonce\ ([0-9]+)$ ]]
+	# The text may wrap anywhere between its words.
+	shown=$(tr -s ' \n' '  ' <"$readme" |
+		sed -n 's/.*with musl, prints `\([0-9a-f]*\)`.*/\1/p')
+	[ -n "$shown" ]
+	got=$(at_fixed_clock "$(date -d "${BASH_REMATCH[1]} UTC" +%s)" \
+		"${BASH_REMATCH[2]}" 2>/dev/null)
+	[ "$got" = "$shown" ] || { printf ' got: %s\nshown: %s\n' "$got" "$shown"; false; }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
-# The README and HACKING.md as a reader copies from them, and the lists
-# that the README shares with .ci/run: the packages its commands install,
-# and the tools without which tests skip.
+# The README and HACKING.md as a reader copies from them: their inline
+# commands, the README's script example and HACKING.md's hardening-check
+# line, and the lists that the README shares with .ci/run: the packages
+# its commands install, and the tools without which tests skip.
 
 setup() {
 	readme=$NONCE_SOURCE_DIR/README.md
@@ -20,7 +21,7 @@ setup() {
 	local installed listed package missing=
 	installed=" $(sed -n '/^packages=(/,/)/p' "$ci" | tr -d '()' |
 		sed 's/^packages=//' | tr -s ' \t\n' ' ') "
-	listed=$(sed -n 's/.*apt-get install -y --no-install-recommends \([^&]*\)&&.*/\1/p' \
+	listed=$(sed -n 's/.*apt-get install -y --no-install-recommends \([^&]*\).*/\1/p' \
 		"$readme")
 	[ -n "$listed" ]
 	for package in $listed; do
@@ -46,4 +47,30 @@ setup() {
 		[ -n "$found" ] || missing+=" $tool"
 	done
 	[ -z "$missing" ] || { echo "not hidden by .ci/run:$missing"; false; }
+}
+
+@test "the README's script example, run as written, logs a marker and writes 4095 bytes" {
+	[ -z "${NONCE_EMULATOR-}" ] || skip "the tool runs under $NONCE_EMULATOR"
+	command -v xxd >/dev/null || skip "xxd is not installed"
+	local script work=$BATS_TEST_TMPDIR/work
+	script=$(awk '/^In a script:$/ { found = 1; next }
+		found && /^    / { print substr($0, 5); next }
+		found && NF { exit }' "$readme")
+	[ -n "$script" ]
+	mkdir "$BATS_TEST_TMPDIR/bin" "$work"
+	ln -s "$(readlink -f "$NONCE")" "$BATS_TEST_TMPDIR/bin/nonce"
+	(cd "$work" && PATH=$BATS_TEST_TMPDIR/bin:$PATH bash -euc "$script")
+	grep -Eqx 'run [0-9a-f]{16} started' "$work/build.log"
+	[ "$(stat -c %s "$work/sample.bin")" -eq 4095 ]
+}
+
+@test "HACKING.md's hardening-check line passes on the tool as it ships" {
+	[[ -n ${NONCE_HARDENED-} && $NONCE_COMPILER == GNU && -z ${NONCE_AT_FIXED_CLOCK-} ]] ||
+		skip "the tool is not g++'s hardened build against glibc"
+	command -v hardening-check >/dev/null || skip "devscripts is not installed"
+	local line
+	line=$(sed -n 's|^    \(hardening-check .*\) build/release/nonce$|\1|p' \
+		"$NONCE_SOURCE_DIR/HACKING.md")
+	[ -n "$line" ]
+	bash -c "$line \"\$0\"" "$NONCE"
 }
