@@ -1,6 +1,7 @@
 # The manual, with the version in its footer, and the changelog, both
 # compressed as Debian installs them. gzip -n leaves out the name and the
-# time, so the same text always compresses to the same bytes.
+# time, and GZIP in the environment, which could ask for other options,
+# is set aside, so the same text always compresses to the same bytes.
 
 # The package takes its version from the project, so the newest entry in
 # the changelog must name the same one.
@@ -17,7 +18,7 @@ changelog_date(changelog)
 configure_file(doc/nonce.1.in nonce.1 @ONLY)
 configure_file(changelog changelog COPYONLY)
 add_custom_command(OUTPUT nonce.1.gz changelog.gz
-    COMMAND gzip -9nkf nonce.1 changelog
+    COMMAND ${CMAKE_COMMAND} -E env --unset=GZIP gzip -9nkf nonce.1 changelog
     DEPENDS ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_BINARY_DIR}/changelog
     VERBATIM)
 add_custom_target(compressed_docs ALL DEPENDS nonce.1.gz changelog.gz)

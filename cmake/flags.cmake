@@ -16,6 +16,10 @@ set(CMAKE_REQUIRED_FLAGS -Werror)
 set(fatal_warnings LINKER:--fatal-warnings)
 
 add_library(nonce_flags INTERFACE)
+# The static build's link line is in its toolchain's files, which CMake
+# does not track as it tracks its own.
+set_property(TARGET nonce_flags PROPERTY
+    INTERFACE_LINK_DEPENDS "${NONCE_TOOLCHAIN_FILES}")
 
 # add_honoured(compile|link CONDITION FLAG...): adds to nonce_flags,
 # where the generator expression CONDITION holds, each FLAG that the

@@ -10,5 +10,6 @@ if(NOT NONCE_MUSL_GCC)
         "sudo apt-get install -y musl-tools")
 endif()
 set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/musl-g++)
+set(NONCE_TOOLCHAIN_FILES ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_LIST_DIR}/static-pie.specs)
 # Programs linked so take no preloaded library, which the tests must know.
 set(NONCE_LINKED_STATICALLY ON)

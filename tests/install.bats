@@ -6,10 +6,10 @@
 
 load emulator
 
-# as WHO COMMAND...: COMMAND as the suite's own user, for root, or, for
-# user, without root's power to pass over permissions, as a user runs it.
-# Run by a user, both are that user.
-as() {
+# in_role ROLE COMMAND...: COMMAND as the suite's own user, for root, or,
+# for user, without root's power to pass over permissions, as a user runs
+# it. Run by a user, both are that user.
+in_role() {
 	if [ "$1" = root ] || ((EUID)); then
 		"${@:2}"
 	else
@@ -44,12 +44,12 @@ files() {
 # $who under $umask, with HOME $row/home and in $row/work, where cmake is
 # the one that built the tree.
 in_readme_home() {
-	as "$who" env HOME="$row/home" PATH="$row/bin:$PATH" \
+	in_role "$who" env HOME="$row/home" PATH="$row/bin:$PATH" \
 		bash -euc "umask $umask; cd \"\$HOME/../work\"; $(printf '%s\n' "$@")"
 }
 
 # readme_install WHO UMASK DECOY...
-# Runs the README's install, PATH and removal lines as WHO (see as) under
+# Runs the README's install, PATH and removal lines as WHO (see in_role) under
 # UMASK, from a directory whose build/release is this build tree, with
 # HOME a new directory in which each DECOY, a path under ~/.local, is a
 # file. After the install, ~/.local holds the four files and the decoys,
