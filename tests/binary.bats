@@ -5,7 +5,8 @@
 # finds in an optimised build, and the line it prints at pinned seconds,
 # which is the same on every architecture for one C library.
 
-load emulator
+# shellcheck source=tests/emulator.bash
+source "$BATS_TEST_DIRNAME/emulator.bash"
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
@@ -44,15 +45,9 @@ setup() {
 	fi
 }
 
-# The stack protector rightly puts no canary in the tool, whose functions
-# keep no array on the stack, and hardening-check, which looks for one,
-# would call it unprotected. The start files of Debian 12 and 13 carry no
-# IBT, shadow stack or BTI marking, so the linked tool has none either,
-# and nothing enforces them. musl has no fortified functions, and glibc
-# gives a C++ program the fortified printf only through GCC's
-# __builtin_va_arg_pack, which clang++ lacks. The dev preset's tests set
-# NONCE_AS_SHIPPED, since the README gives them as the test of the tool
-# as it ships.
+# What hardening-check cannot find in the tool, and why, is in HACKING.md's
+# Hardening. The dev preset's tests set NONCE_AS_SHIPPED, since the README
+# gives them as the test of the tool as it ships.
 @test "hardening-check finds the hardening of an optimised build" {
 	if [ -z "${NONCE_HARDENED-}" ]; then
 		[ -z "${NONCE_AS_SHIPPED-}" ] || {

@@ -16,9 +16,11 @@ dated() {
 	got=$("$CMAKE_COMMAND" -P "$script" 2>&1) || status=$?
 	if [ -n "${2-}" ]; then
 		# CMake wraps its messages.
-		[ "$status" -ne 0 ] &&
-			[[ $(tr -s ' \n' '  ' <<<"$got") == *"changelog, line 5: "*"$2"* ]] ||
-			{ echo "$1: $got"; false; }
+		if [ "$status" -eq 0 ] ||
+			[[ $(tr -s ' \n' '  ' <<<"$got") != *"changelog, line 5: "*"$2"* ]]; then
+			echo "$1: $got"
+			false
+		fi
 	else
 		read -r _ day month year _ <<<"${1##*>  }"
 		[ "$got" = "$(date -d "${1##*>  }" +%s) $(LC_ALL=C date -d "$day $month $year" \

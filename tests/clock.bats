@@ -4,7 +4,8 @@
 # build must seed with the right second past 2038, not with the -1 that
 # time() gives there without 64-bit time.
 
-load emulator
+# shellcheck source=tests/emulator.bash
+source "$BATS_TEST_DIRNAME/emulator.bash"
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"

@@ -2,15 +2,15 @@
 # another machine, NONCE_EMULATOR is the command that runs it there, as
 # CMAKE_CROSSCOMPILING_EMULATOR gives it with its words joined by blanks,
 # and the tool and its helpers run under it.
+# shellcheck disable=SC2034 # for the tests that load it
 read -ra emulator <<<"${NONCE_EMULATOR-}"
 nonce=("${emulator[@]}" "$NONCE")
 expected_line=("${emulator[@]}" "$EXPECTED_LINE")
 error_text=("${emulator[@]}" "$ERROR_TEXT")
 
 # at_fixed_clock SECOND ARGUMENT...: runs the tool with its clock stopped at
-# SECOND by tests/fixed_clock.cpp. A static build links it into a copy of
-# the tool, NONCE_AT_FIXED_CLOCK, since a static program takes no preloaded
-# library; any other has it preloaded from FIXED_CLOCK_LIBRARY.
+# SECOND by tests/fixed_clock.cpp: linked into a copy of the static tool,
+# NONCE_AT_FIXED_CLOCK, or preloaded into any other from FIXED_CLOCK_LIBRARY.
 at_fixed_clock() {
 	if [ -n "${NONCE_AT_FIXED_CLOCK-}" ]; then
 		FIXED_CLOCK=$1 "${emulator[@]}" "$NONCE_AT_FIXED_CLOCK" "${@:2}"

@@ -4,7 +4,8 @@
 # removal, which must leave every other file. The packages made of it are
 # packages.bats's.
 
-load emulator
+# shellcheck source=tests/emulator.bash
+source "$BATS_TEST_DIRNAME/emulator.bash"
 
 # in_role ROLE COMMAND...: COMMAND as the suite's own user, for root, or,
 # for user, without root's power to pass over permissions, as a user runs

@@ -3,7 +3,8 @@
 # table: one row a case, its columns the expected status and output, then
 # the arguments.
 
-load emulator
+# shellcheck source=tests/emulator.bash
+source "$BATS_TEST_DIRNAME/emulator.bash"
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
@@ -148,6 +149,7 @@ fails_to_write() {
 # Opens descriptor 4 on a pipe whose reader has gone.
 open_broken_pipe() {
 	mkfifo "$BATS_TEST_TMPDIR/fifo"
+	# shellcheck disable=SC2094 # the reader opens it first, so neither blocks
 	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
 }
 

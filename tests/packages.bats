@@ -240,6 +240,14 @@ fails() {
 	fails "could not write $package" "$at/9" PATH="$at/full:$PATH"
 }
 
+@test "lintian finds no error or warning in the Debian package" {
+	[ "$kind" = deb ] || skip "the tarball is not a Debian package"
+	command -v lintian >/dev/null || skip "lintian is not installed"
+	mkdir "$BATS_TEST_TMPDIR/lintian"
+	pack "$BATS_TEST_TMPDIR/lintian"
+	lintian --fail-on error,warning "$BATS_TEST_TMPDIR/lintian/$package"
+}
+
 @test "a clone made with core.autocrlf=true holds the committed bytes" {
 	git -C "$NONCE_SOURCE_DIR" rev-parse --git-dir >/dev/null 2>&1 ||
 		skip "the source is not a git checkout"

@@ -5,18 +5,17 @@
 # generator seeded with that second, and the one that the README and the
 # manual show.
 
-load emulator
+# shellcheck source=tests/emulator.bash
+source "$BATS_TEST_DIRNAME/emulator.bash"
 
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
 	: "${NONCE_AT_FIXED_CLOCK:-${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY or NONCE_AT_FIXED_CLOCK}}"
 	# Why faketime cannot stop the tool's clock here, if it cannot. Its
-	# preloaded library is the build machine's, which reaches a tool under
-	# an emulator only where the emulator itself loads it, and a static
-	# one does not; nor does a statically linked tool take a preloaded
-	# library. faketime keeps its clock in POSIX shared memory, which a
-	# system whose /dev/shm only root may write denies an ordinary user.
+	# library, preloaded, reaches neither a static tool nor one under an
+	# emulator, and its clock is in POSIX shared memory, which a system
+	# whose /dev/shm only root may write denies an ordinary user.
 	local refused
 	if ((${#emulator[@]})); then
 		no_faketime="the tool runs under $NONCE_EMULATOR"

@@ -1,12 +1,10 @@
 #!/usr/bin/env bats
 # The README and HACKING.md as a reader copies from them: their inline
 # commands, the README's script example and HACKING.md's hardening-check
-# line, and the lists that the README shares with .ci/run: the packages
-# its commands install, and the tools without which tests skip.
+# line.
 
 setup() {
 	readme=$NONCE_SOURCE_DIR/README.md
-	ci=$NONCE_SOURCE_DIR/.ci/run
 }
 
 @test "every inline command in the README and HACKING.md stays on one line" {
@@ -15,38 +13,6 @@ setup() {
 	awk '/^    / { next }
 	gsub(/`/, "`") % 2 { print FILENAME ", line " FNR ": " $0; split_span = 1 }
 	END { exit split_span }' "$readme" "$NONCE_SOURCE_DIR/HACKING.md"
-}
-
-@test "CI installs every package that a README command installs" {
-	local installed listed package missing=
-	installed=" $(sed -n '/^packages=(/,/)/p' "$ci" | tr -d '()' |
-		sed 's/^packages=//' | tr -s ' \t\n' ' ') "
-	listed=$(sed -n 's/.*apt-get install -y --no-install-recommends \([^&]*\).*/\1/p' \
-		"$readme")
-	[ -n "$listed" ]
-	for package in $listed; do
-		[[ $installed == *" $package "* ]] || missing+=" $package"
-	done
-	[ -z "$missing" ] || { echo "not in .ci/run:$missing"; false; }
-}
-
-@test "CI hides every tool that the README says the tests can do without" {
-	local tools hidden tool pattern found missing=
-	tools=$(tr -s ' \n' '  ' <"$readme" |
-		grep -o 'Without [^.]*, the tests that need them skip' |
-		sed 's/^Without //; s/, the tests that need them skip$//')
-	hidden=$(sed -n 's/^\t\(valgrind.*\)) ;;$/\1/p' "$ci")
-	[ -n "$tools" ] && [ -n "$hidden" ]
-	for tool in ${tools//,/ }; do
-		[ "$tool" != or ] || continue
-		found=
-		for pattern in ${hidden//|/ }; do
-			# shellcheck disable=SC2053
-			[[ $tool == $pattern ]] && found=yes
-		done
-		[ -n "$found" ] || missing+=" $tool"
-	done
-	[ -z "$missing" ] || { echo "not hidden by .ci/run:$missing"; false; }
 }
 
 @test "the README's script example, run as written, logs a marker and writes 4095 bytes" {

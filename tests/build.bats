@@ -1,0 +1,30 @@
+#!/usr/bin/env bats
+# How the build tree makes the tool, as ninja records it: the flag that
+# hardening-check cannot see in the tool, and the files of the static
+# build's toolchain, whose change must link the tool again.
+
+setup() {
+	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"
+	command -v ninja >/dev/null || skip "ninja is not installed"
+}
+
+@test "an optimised build compiles every file of the tool with the stack protector" {
+	[ -n "${NONCE_HARDENED-}" ] || skip "the build is not hardened and optimised"
+	local compiles
+	compiles=$(ninja -C "$NONCE_BUILD_DIR" -t commands nonce | grep -e ' -c ')
+	[ -n "$compiles" ]
+	# Prints each compile line without it.
+	if grep -v -e ' -fstack-protector-strong ' <<<"$compiles"; then
+		false
+	fi
+}
+
+@test "the static tool is linked again when its compiler wrapper or link specs change" {
+	[ -n "${NONCE_AT_FIXED_CLOCK-}" ] || skip "the tool is not the static build"
+	local inputs file
+	inputs=$(ninja -C "$NONCE_BUILD_DIR" -t query nonce)
+	for file in musl-g++ static-pie.specs; do
+		grep -qFx "    | $NONCE_SOURCE_DIR/cmake/$file" <<<"$inputs" ||
+			{ echo "$inputs"; false; }
+	done
+}
