@@ -11,5 +11,5 @@ if(NOT NONCE_MUSL_GCC)
 endif()
 set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/musl-g++)
 set(NONCE_TOOLCHAIN_FILES ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_LIST_DIR}/static-pie.specs)
-# Programs linked so take no preloaded library, which the tests must know.
+# The tests stop the clock of such a tool in a way of their own.
 set(NONCE_LINKED_STATICALLY ON)

@@ -32,14 +32,15 @@ teardown() {
 
 # pack DIRECTORY [VARIABLE=VALUE...]: makes the release file in DIRECTORY,
 # in the environment that the VARIABLEs change, as the build's target
-# does. With $strip set, that is the program that strips the tool; with
-# $who set to another, it runs as another user (see as_another_user).
+# does. With $strip set, that is the program that strips the tool in
+# place of the build's; with $who set to another, it runs as another user
+# (see as_another_user).
 pack() {
 	local directory=$1 run=()
 	shift
 	[ -z "${who-}" ] || run=(as_another_user)
 	(cd "$directory" && "${run[@]}" env "$@" "$NONCE_SOURCE_DIR/cmake/pack" \
-		"$kind" "$name" "$NONCE_BUILD_DIR" "$CMAKE_COMMAND" "${strip:-strip}" \
+		"$kind" "$name" "$NONCE_BUILD_DIR" "$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}" \
 		"$changelog_time") >/dev/null
 }
 
@@ -100,9 +101,9 @@ packed_at() {
 		{ echo "the packed tool is not stripped"; false; }
 	[ "$kind" = deb ] || return 0
 	# dpkg-gencontrol's count: a KiB for each started KiB of a file, and
-	# one for each directory, whatever the file system's blocks.
+	# one for each directory, DEBIAN's too, whatever the file system's blocks.
 	want=$(contents "$directory/$package" |
-		awk '{ kib += /^d/ ? 1 : int(($3 + 1023) / 1024) } END { print kib }')
+		awk '{ kib += /^d/ ? 1 : int(($3 + 1023) / 1024) } END { print kib + 1 }')
 	got=$(dpkg-deb --field "$directory/$package" Installed-Size)
 	[ "$got" = "$want" ] || { echo "Installed-Size $got, not $want"; false; }
 }
@@ -154,8 +155,8 @@ target() {
 	# ten seconds at most, until the other has reached it. Each strips
 	# the tool in a staging directory of its own.
 	mkdir "$at/strip" "$at/twice"
-	printf '#!/bin/sh\necho "$@" >>"%s"\nfor _ in $(seq 100); do [ "$(wc -l <"%s")" -lt 2 ] || break; sleep 0.1; done\nexec strip "$@"\n' \
-		"$at/started" "$at/started" >"$at/strip/strip"
+	printf '#!/bin/sh\necho "$@" >>"%s"\nfor _ in $(seq 100); do [ "$(wc -l <"%s")" -lt 2 ] || break; sleep 0.1; done\nexec "%s" "$@"\n' \
+		"$at/started" "$at/started" "$CMAKE_STRIP" >"$at/strip/strip"
 	chmod +x "$at/strip/strip"
 	strip=$at/strip/strip pack "$at/twice" & first=$!
 	strip=$at/strip/strip pack "$at/twice" & second=$!

@@ -12,10 +12,9 @@ setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	: "${EXPECTED_LINE:?set EXPECTED_LINE to the expected_line helper}"
 	: "${NONCE_AT_FIXED_CLOCK:-${FIXED_CLOCK_LIBRARY:?set FIXED_CLOCK_LIBRARY or NONCE_AT_FIXED_CLOCK}}"
-	# Why faketime cannot stop the tool's clock here, if it cannot. Its
-	# library, preloaded, reaches neither a static tool nor one under an
-	# emulator, and its clock is in POSIX shared memory, which a system
-	# whose /dev/shm only root may write denies an ordinary user.
+	# Why faketime cannot stop the tool's clock here, if it cannot. It
+	# keeps its clock in POSIX shared memory, which a system whose /dev/shm
+	# only root may write denies an ordinary user.
 	local refused
 	if ((${#emulator[@]})); then
 		no_faketime="the tool runs under $NONCE_EMULATOR"
