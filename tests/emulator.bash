@@ -1,8 +1,9 @@
 # Loaded by the tests that run the built tool. Where it was built for
 # another machine, NONCE_EMULATOR is the command that runs it there, as
 # CMAKE_CROSSCOMPILING_EMULATOR gives it with its words joined by blanks,
-# and the tool and its helpers run under it.
-# shellcheck disable=SC2034 # for the tests that load it
+# and the tool and its helpers run under it. The names in capitals come
+# from the environment, the others are for the tests that load it.
+# shellcheck disable=SC2034,SC2153
 read -ra emulator <<<"${NONCE_EMULATOR-}"
 nonce=("${emulator[@]}" "$NONCE")
 expected_line=("${emulator[@]}" "$EXPECTED_LINE")
