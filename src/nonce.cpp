@@ -16,12 +16,9 @@ int main(int argc, char *argv[])
 		return 1;
 	}
 
-	// The buffer holds the whole line, so that it goes out in one write,
-	// whose failure is reported below; a pipe or a file system with less
-	// room than the line may still take part of it. A C library may keep
-	// part of the buffer for itself (musl keeps 8 bytes for ungetc), so it
-	// holds the line twice over. It is static, so that it outlives any use
-	// the stream makes of it.
+	// The line goes out in one write, whose failure is reported below. The
+	// buffer holds it twice over, since a C library may keep part of it
+	// (musl keeps 8 bytes for ungetc), and is static to outlive the stream.
 	static char buffer[2 * ((2 * max_byte_count) + 1)];
 	setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 	seed_byte_source();
@@ -29,9 +26,8 @@ int main(int argc, char *argv[])
 		printf("%02x", draw_byte());
 	putchar('\n');
 
-	// Another C library may write part of the line before the close, and
-	// the stream keeps the error of that write, while the close reports
-	// its own and those of the file system (NFS defers some until then).
+	// A write before the close leaves its error in the stream; the close
+	// reports its own, and those that NFS defers until then.
 	const bool failed_earlier = ferror(stdout) != 0;
 	int reason = errno;
 	if (fclose(stdout) != 0)
