@@ -175,7 +175,7 @@ target() {
 	# access(), which takes no capability into account.
 	open=$(mktemp -d)
 	chmod 755 "$open"
-	as_another_user test -x "$NONCE_BUILD_DIR" -a -r "$NONCE_SOURCE_DIR/LICENSE" ||
+	as_another_user test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" ||
 		skip "the build tree is closed to other users"
 	who=another same "$open/another user"
 }
