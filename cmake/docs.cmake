@@ -17,8 +17,12 @@ changelog_date(changelog)
 
 configure_file(doc/nonce.1.in nonce.1 @ONLY)
 configure_file(changelog changelog COPYONLY)
-add_custom_command(OUTPUT nonce.1.gz changelog.gz
-    COMMAND ${CMAKE_COMMAND} -E env --unset=GZIP gzip -9nkf nonce.1 changelog
-    DEPENDS ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_BINARY_DIR}/changelog
-    VERBATIM)
+# Each is written whole under a name of its own run's, then renamed, so
+# that a release file made meanwhile never installs half of one.
+foreach(doc nonce.1 changelog)
+    add_custom_command(OUTPUT ${doc}.gz
+        COMMAND sh -c [[unset GZIP; gzip -9nc "$0" >"$0.gz.$$" && mv -f "$0.gz.$$" "$0.gz" || { rm -f "$0.gz.$$"; exit 1; }]] ${doc}
+        DEPENDS ${PROJECT_BINARY_DIR}/${doc}
+        VERBATIM)
+endforeach()
 add_custom_target(compressed_docs ALL DEPENDS nonce.1.gz changelog.gz)

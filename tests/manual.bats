@@ -1,5 +1,5 @@
 #!/usr/bin/env bats
-# The manual page, as the build makes it and man renders it.
+# The manual page, as the build makes it and man renders it, footer and all.
 
 setup() {
 	manual=$NONCE_BUILD_DIR/nonce.1
@@ -19,4 +19,16 @@ setup() {
 @test "mandoc finds no warning or error in the manual" {
 	command -v mandoc >/dev/null || skip "mandoc is not installed"
 	mandoc -Tlint -W warning "$manual"
+}
+
+@test "the manual's footer names the version and the day of the changelog's newest entry" {
+	command -v man >/dev/null || skip "man is not installed"
+	local version trailer day month year date footer
+	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
+	trailer=$(grep -m 1 '^ -- ' "$NONCE_SOURCE_DIR/changelog")
+	read -r _ day month year _ <<<"${trailer##*>  }"
+	date=$(LC_ALL=C date -d "$day $month $year" '+%B %-d, %Y')
+	footer=$(MANWIDTH=80 man -l "$manual" 2>/dev/null | tail -n 1)
+	[[ $footer == "nonce $version "*" $date "*" nonce $version" ]] ||
+		{ echo "footer: $footer"; false; }
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bats
 # The release file that the build tree makes with cmake/pack: the Debian
 # package, or the static build's tarball. It holds the install's files,
-# stripped, root's and at fixed modes, at the time that the build gives;
-# it is the same file to the bit from any directory, file system, umask,
-# user and environment, and from two runs at once; and a run that fails
-# stops and leaves no file under the release file's name.
+# stripped, root's and at fixed modes, at the time that the build gives.
+# It is the same file to the bit from any directory, file system, umask,
+# user and environment, and from two runs at once. A run that fails or is
+# interrupted stops and leaves nothing in its directory.
 
 setup() {
 	local version trailer
@@ -17,13 +17,23 @@ setup() {
 	else
 		[ -z "${NONCE_EMULATOR-}" ] || skip "the tool is built for another machine"
 		command -v dpkg-shlibdeps >/dev/null || skip "dpkg-dev is not installed"
+		command -v readelf >/dev/null || skip "readelf (binutils) is not installed"
+		# A 32-bit tree of a 64-bit system, whose package cmake/pack refuses.
+		[ "$(machine "$NONCE")" = "$(machine "$(command -v dpkg)")" ] ||
+			skip "the tool is built for another machine than dpkg's"
 		kind=deb name=nonce_$version
 		package=${name}_$(dpkg --print-architecture).deb top=./ files=./usr/
 		owners=root/root
 	fi
 	export TZ=UTC
-	unset SOURCE_DATE_EPOCH CMAKE_INSTALL_MODE DESTDIR GZIP TAR_OPTIONS
+	unset SOURCE_DATE_EPOCH CMAKE_INSTALL_MODE DESTDIR GZIP TAR_OPTIONS TAPE
 	umask 022
+}
+
+# machine FILE: the class and machine of the ELF file FILE, as readelf
+# names them.
+machine() {
+	LC_ALL=C readelf -h "$1" | grep -E '^ +(Class|Machine):'
 }
 
 teardown() {
@@ -33,22 +43,24 @@ teardown() {
 # pack DIRECTORY [VARIABLE=VALUE...]: makes the release file in DIRECTORY,
 # in the environment that the VARIABLEs change, as the build's target
 # does. With $strip set, that is the program that strips the tool in
-# place of the build's; with $who set to another, it runs as another user
-# (see as_another_user).
+# place of the build's; with $tree set, that is the build tree; with $who
+# set, it runs as another user (see as_another_user).
 pack() {
 	local directory=$1 run=()
 	shift
-	[ -z "${who-}" ] || run=(as_another_user)
+	[ -z "${who-}" ] || run=(as_another_user "$who")
 	(cd "$directory" && "${run[@]}" env "$@" "$NONCE_SOURCE_DIR/cmake/pack" \
-		"$kind" "$name" "$NONCE_BUILD_DIR" "$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}" \
-		"$changelog_time") >/dev/null
+		"$kind" "$name" "${tree:-$NONCE_BUILD_DIR}" "$CMAKE_COMMAND" \
+		"${strip:-$CMAKE_STRIP}" "$changelog_time") >/dev/null
 }
 
-# as_another_user COMMAND...: COMMAND as the user nobody, with root's power
-# to write any file, so that what it makes is nobody's.
+# as_another_user WHO COMMAND...: COMMAND as the user nobody, who for WHO
+# another has root's power to write any file, so that what it makes is
+# nobody's, and for WHO plain has no power at all.
 as_another_user() {
-	setpriv --reuid=65534 --regid=65534 --clear-groups \
-		--inh-caps=+dac_override --ambient-caps=+dac_override -- "$@"
+	local caps=(--inh-caps=-all)
+	[ "$1" = plain ] || caps=(--inh-caps=+dac_override --ambient-caps=+dac_override)
+	setpriv --reuid=65534 --regid=65534 --clear-groups "${caps[@]}" -- "${@:2}"
 }
 
 # contents PACKAGE: GNU tar's listing of the files in PACKAGE, with owners
@@ -97,13 +109,19 @@ packed_at() {
 	} | awk -v entry="$owners $(date -d "@$1" '+%F %T')" '{ print $1, entry, $2 }')
 	[ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); false; }
 	extract_tool "$directory/$package" >"$directory/nonce"
-	[[ $(readelf -SW "$directory/nonce") != *.symtab* ]] ||
+	# Stripped as Debian's dh_strip strips.
+	[[ $(LC_ALL=C readelf -SW "$directory/nonce") != *@(.symtab|.comment)* ]] ||
 		{ echo "the packed tool is not stripped"; false; }
 	[ "$kind" = deb ] || return 0
-	# dpkg-gencontrol's count: a KiB for each started KiB of a file, and
-	# one for each directory, DEBIAN's too, whatever the file system's blocks.
-	want=$(contents "$directory/$package" |
-		awk '{ kib += /^d/ ? 1 : int(($3 + 1023) / 1024) } END { print kib + 1 }')
+	# Counted as dpkg-gencontrol counts a debhelper build's tree, where
+	# DEBIAN is already made.
+	mkdir -p "$directory/debian" "$directory/tree/DEBIAN"
+	printf 'Source: nonce\nMaintainer: %s\n\nPackage: nonce\nArchitecture: any\nDescription: %s\n' \
+		'nonce developers <nonce@example.org>' 'print pseudo-random bytes' \
+		>"$directory/debian/control"
+	dpkg-deb --extract "$directory/$package" "$directory/tree"
+	want=$(cd "$directory" && dpkg-gencontrol -l"$NONCE_SOURCE_DIR/changelog" -Ptree -O |
+		sed -n 's/^Installed-Size: //p')
 	got=$(dpkg-deb --field "$directory/$package" Installed-Size)
 	[ "$got" = "$want" ] || { echo "Installed-Size $got, not $want"; false; }
 }
@@ -148,7 +166,8 @@ target() {
 	(umask 002 && same "$at/002")
 	same               "$at/environment"  CMAKE_INSTALL_MODE=ABS_SYMLINK \
 		DESTDIR="$at/elsewhere" SOURCE_DATE_EPOCH= GZIP=--rsyncable \
-		TAR_OPTIONS=--record-size=512 DPKG_DEB_COMPRESSOR_TYPE=xz
+		TAR_OPTIONS=--record-size=512 TAPE=/dev/null DPKG_ROOT="$at/elsewhere" DPKG_ADMINDIR="$at/elsewhere" \
+		DPKG_DEB_COMPRESSOR_TYPE=none DPKG_DEB_COMPRESSOR_LEVEL=1
 	same               "$at/links"        CMAKE_INSTALL_MODE=REL_SYMLINK
 	same               "$at/br[x]"
 	# Two runs at once in one directory, each waiting in its strip, for
@@ -170,25 +189,48 @@ target() {
 		rm -rf "$open"
 	fi
 	((EUID == 0)) || return 0
+	# Umasks that take the owner's own bits, which only root can work under.
+	(umask 0177 && same "$at/0177")
+	(umask 0700 && same "$at/0700")
 	# Root's build is checked again as another user's, who must reach the
 	# build tree without root's power, since CMake checks paths with
 	# access(), which takes no capability into account.
 	open=$(mktemp -d)
 	chmod 755 "$open"
-	as_another_user test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" ||
+	as_another_user another test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" ||
 		skip "the build tree is closed to other users"
 	who=another same "$open/another user"
 }
 
-@test "two runs of the build tree's target at once make the reference" {
-	local first second
-	mkdir "$BATS_TEST_TMPDIR/reference"
-	pack "$BATS_TEST_TMPDIR/reference"
-	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null & first=$!
-	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null & second=$!
-	wait "$first"
-	wait "$second"
-	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
+# wait_for FILE: waits ten seconds at most for FILE to be made.
+wait_for() {
+	local _
+	for _ in $(seq 100); do
+		[ ! -e "$1" ] || return 0
+		sleep 0.1
+	done
+	echo "$1 was not made"
+	false
+}
+
+@test "a release file made while the build compresses its docs again holds them whole" {
+	local at=$BATS_TEST_TMPDIR compressing
+	mkdir "$at/reference" "$at/slow"
+	pack "$at/reference"
+	# A gzip that stops after its first bytes until the release file is made.
+	printf '#!/bin/sh
+"%s" "$@" | { dd bs=64 count=1 iflag=fullblock 2>/dev/null; : >"%s"; while [ ! -e "%s" ]; do sleep 0.1; done; cat; }
+' \
+		"$(command -v gzip)" "$at/half" "$at/packed" >"$at/slow/gzip"
+	chmod +x "$at/slow/gzip"
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	PATH=$at/slow:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" \
+		--target compressed_docs >/dev/null & compressing=$!
+	wait_for "$at/half"
+	same "$at/meanwhile"
+	: >"$at/packed"
+	wait "$compressing"
+	target
 }
 
 @test "the release file is the same to the bit in a setgid directory with default ACLs" {
@@ -239,14 +281,98 @@ fails() {
 		>"$at/full/$writer"
 	chmod +x "$at/full/$writer"
 	fails "could not write $package" "$at/9" PATH="$at/full:$PATH"
+	[ "$kind" = deb ] || return 0
+	# A build tree whose tool is another machine's: this one's with its
+	# ELF class changed, from 64 to 32 bits or back.
+	mkdir "$at/foreign"
+	cp "$NONCE" "$at/foreign/nonce"
+	printf '%b' "\\$(($(od -An -tu1 -j4 -N1 "$NONCE") == 2 ? 1 : 2))" |
+		dd of="$at/foreign/nonce" bs=1 seek=4 conv=notrunc 2>/dev/null
+	printf 'file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/bin" TYPE PROGRAM FILES "%s")\n' \
+		"$at/foreign/nonce" >"$at/foreign/cmake_install.cmake"
+	tree=$at/foreign fails "bin/nonce is built for another machine than dpkg's" "$at/10"
+	((EUID == 0)) || return 0
+	# Root's record of an install, which its owner may not write.
+	open=$(mktemp -d)
+	chmod 755 "$open"
+	mkdir "$open/tree" "$open/plain"
+	cp "$at/foreign/cmake_install.cmake" "$open/tree"
+	: >"$open/tree/install_manifest.txt"
+	chown 65534 "$open/plain"
+	chmod -R a+rX "$open"
+	who=plain tree=$open/tree fails "sudo rm $open/tree/install_manifest.txt" "$open/plain"
 }
 
-@test "lintian finds no error or warning in the Debian package" {
+@test "a run leaves nothing in the build tree, not even a record of its install" {
+	local before=$BATS_TEST_TMPDIR/before left
+	rm -f "$NONCE_BUILD_DIR/install_manifest.txt"
+	: >"$before"
+	mkdir "$BATS_TEST_TMPDIR/made"
+	pack "$BATS_TEST_TMPDIR/made"
+	left=$(find "$NONCE_BUILD_DIR" ! -type d -newer "$before")
+	[ -z "$left" ] || { echo "$left"; false; }
+}
+
+# interrupted SIGNAL PROGRAM: a run that gets SIGNAL while PROGRAM runs, as
+# ninja sends it to its process group and with a standard error that
+# nobody reads any more, leaves nothing in its directory. With SIGNAL
+# KILL, the next run in the directory removes what it left.
+interrupted() {
+	local signal=$1 program=$2 stall=$BATS_TEST_TMPDIR/stall directory pid
+	local strip_program=$CMAKE_STRIP
+	directory=$(mktemp -d "$BATS_TEST_TMPDIR/interrupted.XXXX")
+	mkdir -p "$stall"
+	rm -f "$stall/"* "$BATS_TEST_TMPDIR/stalled"
+	printf '#!/bin/sh
+: >"%s"
+exec sleep 30
+' "$BATS_TEST_TMPDIR/stalled" \
+		>"$stall/$program"
+	chmod +x "$stall/$program"
+	[ "$program" != strip ] || strip_program=$stall/strip
+	# Asynchronous commands start with SIGINT ignored, which pack would keep.
+	(cd "$directory" && exec setsid env --default-signal PATH="$stall:$PATH" \
+		"$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$NONCE_BUILD_DIR" \
+		"$CMAKE_COMMAND" "$strip_program" "$changelog_time" >/dev/null 2> >(true)) &
+	pid=$!
+	wait_for "$BATS_TEST_TMPDIR/stalled"
+	kill -s "$signal" -- "-$pid"
+	if wait "$pid"; then
+		echo "the run ended well after SIG$signal"
+		false
+	fi
+	if [ "$signal" = KILL ]; then
+		[ -n "$(ls -A "$directory")" ]
+		same "$directory"
+	else
+		[ -z "$(ls -A "$directory")" ] || { ls -A "$directory"; false; }
+	fi
+}
+
+@test "an interrupted run leaves no staging directory" {
+	local writer=gzip
+	[ "$kind" = tarball ] || writer=dpkg-deb
+	mkdir "$BATS_TEST_TMPDIR/reference"
+	pack "$BATS_TEST_TMPDIR/reference"
+	#           signal  while
+	interrupted TERM    strip
+	interrupted HUP     strip
+	interrupted INT     strip
+	interrupted TERM    "$writer"
+	interrupted HUP     "$writer"
+	interrupted INT     "$writer"
+	interrupted KILL    strip
+}
+
+@test "lintian finds nothing in the Debian package, even at its pedantic and experimental levels" {
 	[ "$kind" = deb ] || skip "the tarball is not a Debian package"
 	command -v lintian >/dev/null || skip "lintian is not installed"
 	mkdir "$BATS_TEST_TMPDIR/lintian"
 	pack "$BATS_TEST_TMPDIR/lintian"
-	lintian --fail-on error,warning "$BATS_TEST_TMPDIR/lintian/$package"
+	local tags
+	tags=$(lintian --info --display-experimental --pedantic --fail-on none \
+		"$BATS_TEST_TMPDIR/lintian/$package" 2>/dev/null)
+	[ -z "$tags" ] || { echo "$tags"; false; }
 }
 
 @test "a clone made with core.autocrlf=true holds the committed bytes" {
