@@ -1,6 +1,6 @@
 # The flags of the tool's build, held by nonce_flags for every executable
-# that links it: in every build, what keeps the tool to the C library, and
-# in every configuration but Debug, where glibc drops fortify anyway, the
+# that links it. Every build has what keeps the tool to the C library.
+# Every configuration but Debug, where glibc drops fortify anyway, has the
 # hardening, which NONCE_HARDENING=OFF leaves out.
 
 include(CheckCXXCompilerFlag)

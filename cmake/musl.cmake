@@ -11,5 +11,6 @@ if(NOT NONCE_MUSL_GCC)
 endif()
 set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/musl-g++)
 set(NONCE_TOOLCHAIN_FILES ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_LIST_DIR}/static-pie.specs)
-# The tests stop the clock of such a tool in a way of their own.
+# Such a tool ships as the tarball, not as a Debian package, and its tests
+# stop its clock in a way of their own.
 set(NONCE_LINKED_STATICALLY ON)

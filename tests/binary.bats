@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
 # The executable named by $NONCE as a file, for the target it was built
-# for: what it loads, the 64-bit time of a 32-bit build, the return
-# address signing of an arm64 one, the hardening that hardening-check
-# finds in an optimised build, and the line it prints at pinned seconds,
-# which is the same on every architecture for one C library.
+# for: what it loads, and the 64-bit time of a 32-bit build or the return
+# address signing of an arm64 one. It checks the hardening that
+# hardening-check finds in an optimised build. It also checks the line printed at pinned
+# seconds, which is the same on every architecture for one C library.
 
 # shellcheck source=tests/emulator.bash
 source "$BATS_TEST_DIRNAME/emulator.bash"
@@ -11,13 +11,13 @@ source "$BATS_TEST_DIRNAME/emulator.bash"
 setup() {
 	: "${NONCE:?set NONCE to the executable under test}"
 	command -v readelf >/dev/null || skip "readelf (binutils) is not installed"
-	headers=$(readelf -hlW "$NONCE")
+	headers=$(LC_ALL=C readelf -hlW "$NONCE")
 }
 
 @test "the tool loads the C library alone, and the static one nothing" {
 	[ -z "${NONCE_SANITIZED-}" ] || skip "a sanitizer's runtime loads more"
 	local dynamic loader needed
-	dynamic=$(readelf -dW "$NONCE")
+	dynamic=$(LC_ALL=C readelf -dW "$NONCE")
 	if [ -n "${NONCE_AT_FIXED_CLOCK-}" ]; then
 		[[ $headers != *'program interpreter'* && $dynamic != *'(NEEDED)'* ]] ||
 			{ echo "$headers$dynamic"; false; }
@@ -33,12 +33,12 @@ setup() {
 
 @test "a 32-bit tool takes 64-bit time, and an arm64 one signs return addresses" {
 	if [[ $headers == *ELF32* && -z ${NONCE_AT_FIXED_CLOCK-} ]]; then
-		[[ $(readelf -W --dyn-syms "$NONCE") == *' __time64@'* ]] ||
+		[[ $(LC_ALL=C readelf -W --dyn-syms "$NONCE") == *' __time64@'* ]] ||
 			{ echo "it calls the 32-bit time()"; false; }
 	elif [[ $headers == *AArch64* ]]; then
 		command -v aarch64-linux-gnu-objdump >/dev/null ||
 			skip "binutils-aarch64-linux-gnu is not installed"
-		[[ $(aarch64-linux-gnu-objdump -d "$NONCE") == *$'\tpaciasp'* ]] ||
+		[[ $(LC_ALL=C aarch64-linux-gnu-objdump -d "$NONCE") == *$'\tpaciasp'* ]] ||
 			{ echo "it signs no return address"; false; }
 	else
 		skip "the tool is neither 32-bit nor arm64's"
@@ -62,7 +62,7 @@ setup() {
 	[[ $options != *--nobranchprotection* ]] || left_out+=(--nobranchprotection)
 	[ "$NONCE_COMPILER" = GNU ] || left_out+=(--nofortify)
 	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] || left_out+=(--nofortify --nopie)
-	hardening-check "${left_out[@]}" "$NONCE"
+	LC_ALL=C hardening-check "${left_out[@]}" "$NONCE"
 }
 
 # The SHA-256 of the 4095-byte line at each second, for glibc and musl.

@@ -67,9 +67,9 @@ namespace
 {
 
 // Whether each draw takes the raw values from the one where an even split
-// of 0 to RAW_MAX puts its start: then 0 gives 0, RAW_MAX gives 32767, every
-// draw is reached, in order, and each by as many raw values as the next,
-// give or take one.
+// of 0 to RAW_MAX puts its start. Then 0 gives 0 and RAW_MAX gives 32767,
+// and every draw is reached, in order, each by as many raw values as the
+// next, give or take one.
 testing::AssertionResult splits_evenly(unsigned raw_max)
 {
 	if (reduce_draw(0, raw_max) != 0)

@@ -2,10 +2,10 @@
 # The date of the manual and the time of the packages' files, which the
 # build reads in the changelog's newest trailer without Debian's tools.
 
-# dated TRAILER [MESSAGE]: the date and time of a changelog whose newest
-# entry has TRAILER are those that date reads in it, the manual's date the
-# one that the trailer names, whatever its zone, or, with MESSAGE,
-# the build stops with MESSAGE about the trailer's line.
+# dated TRAILER [MESSAGE]: the time of a changelog whose newest entry has
+# TRAILER is the one that date reads in it, and the manual's date is the
+# day that the trailer names, whatever its zone. With MESSAGE, the build
+# stops instead, with MESSAGE about the trailer's line.
 dated() {
 	local changelog=$BATS_TEST_TMPDIR/changelog script=$BATS_TEST_TMPDIR/date.cmake
 	local got status=0 day month year

@@ -1,6 +1,6 @@
 #!/usr/bin/env bats
 # The executable named by $NONCE with its clock stopped by the fixed clock,
-# which faketime cannot do for a 32-bit build with 64-bit time: such a
+# which faketime cannot do for a 32-bit build with 64-bit time. Such a
 # build must seed with the right second past 2038, not with the -1 that
 # time() gives there without 64-bit time.
 

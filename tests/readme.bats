@@ -35,8 +35,47 @@ setup() {
 		skip "the tool is not g++'s hardened build against glibc"
 	command -v hardening-check >/dev/null || skip "devscripts is not installed"
 	local line
-	line=$(sed -n 's|^    \(hardening-check .*\) build/release/nonce$|\1|p' \
+	line=$(sed -n 's|^    \(LC_ALL=C hardening-check .*\) build/release/nonce$|\1|p' \
 		"$NONCE_SOURCE_DIR/HACKING.md")
 	[ -n "$line" ]
 	bash -c "$line \"\$0\"" "$NONCE"
+}
+
+# listed COMMAND...: the names of the presets that COMMAND lists.
+listed() {
+	(cd "$NONCE_SOURCE_DIR" && "$@") | sed -n 's/^  "\([^"]*\)".*/\1/p'
+}
+
+@test "the commands in the README and HACKING.md name presets, build trees, targets, files and a version that exist" {
+	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"
+	local commands version name wrong=() kind lister
+	# The indented code lines and the inline code of both files.
+	commands=$(sed -n 's/^    //p' "$readme" "$NONCE_SOURCE_DIR/HACKING.md"
+		grep -ho '`[^`]*`' "$readme" "$NONCE_SOURCE_DIR/HACKING.md" | tr -d '`')
+	for kind in 'cmake --workflow' cmake 'cmake --build' ctest; do
+		read -ra lister <<<"$kind --list-presets"
+		while read -r name; do
+			[[ $name == *'<'* ]] || listed "${lister[@]}" | grep -qFx -- "$name" ||
+				wrong+=("$kind --preset $name")
+		done < <(grep -o -- "$kind --preset [^ ]*" <<<"$commands" | sed 's/.* //' | sort -u)
+	done
+	while read -r name; do
+		listed cmake --list-presets | grep -qFx -- "$name" ||
+			grep -qF -- "-B build/$name " <<<"$commands" || wrong+=("build/$name")
+	done < <(grep -o 'build/[a-z0-9-]\+' <<<"$commands" | sed 's|.*/||' | sort -u)
+	# Each build tree has the one release file's target of its kind.
+	while read -r name; do
+		[[ $name == @(deb|tarball) ]] ||
+			ninja -C "$NONCE_BUILD_DIR" -t targets all | grep -q "^$name:" ||
+			wrong+=("--target $name")
+	done < <(grep -o -- '--target [^ ]*' <<<"$commands" | sed 's/.* //' | sort -u)
+	while read -r name; do
+		[[ $name == *FILE* ]] || [ -e "$NONCE_SOURCE_DIR/$name" ] || wrong+=("$name")
+	done < <(grep -Eo '(^|[ "])(src|tests|doc|cmake|bench|\.ci)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' \
+		<<<"$commands" | sed 's/^[ "]//' | sort -u)
+	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
+	while read -r name; do
+		[ "$name" = "$version" ] || wrong+=("version $name")
+	done < <(grep -Eo 'nonce[-_][0-9][0-9.]*[0-9]' "$readme" | cut -c 7- | sort -u)
+	[ "${#wrong[@]}" -eq 0 ] || { printf '%s\n' "${wrong[@]}"; false; }
 }
