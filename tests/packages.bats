@@ -293,6 +293,8 @@ fails() {
 	tree=$at/foreign fails "bin/nonce is built for another machine than dpkg's" "$at/10"
 	((EUID == 0)) || return 0
 	# Root's record of an install, which its owner may not write.
+	as_another_user plain test -x "$NONCE_SOURCE_DIR/cmake/pack" ||
+		skip "the source tree is closed to other users"
 	open=$(mktemp -d)
 	chmod 755 "$open"
 	mkdir "$open/tree" "$open/plain"
