@@ -19,9 +19,11 @@ configure_file(doc/nonce.1.in nonce.1 @ONLY)
 configure_file(changelog changelog COPYONLY)
 # Each is written whole under a name of its own run's, then renamed, so
 # that a release file made meanwhile never installs half of one.
+set(compress_whole
+    [[unset GZIP; gzip -9nc "$0" >"$0.gz.$$" && mv -f "$0.gz.$$" "$0.gz" || { rm -f "$0.gz.$$"; exit 1; }]])
 foreach(doc nonce.1 changelog)
     add_custom_command(OUTPUT ${doc}.gz
-        COMMAND sh -c [[unset GZIP; gzip -9nc "$0" >"$0.gz.$$" && mv -f "$0.gz.$$" "$0.gz" || { rm -f "$0.gz.$$"; exit 1; }]] ${doc}
+        COMMAND sh -c "${compress_whole}" ${doc}
         DEPENDS ${PROJECT_BINARY_DIR}/${doc}
         VERBATIM)
 endforeach()

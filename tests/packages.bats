@@ -217,10 +217,9 @@ wait_for() {
 	local at=$BATS_TEST_TMPDIR compressing
 	mkdir "$at/reference" "$at/slow"
 	pack "$at/reference"
-	# A gzip that stops after its first bytes until the release file is made.
-	printf '#!/bin/sh
-"%s" "$@" | { dd bs=64 count=1 iflag=fullblock 2>/dev/null; : >"%s"; while [ ! -e "%s" ]; do sleep 0.1; done; cat; }
-' \
+	# A gzip that stops after its first bytes until the release file is
+	# made, for ten seconds at most.
+	printf '#!/bin/sh\n"%s" "$@" | { dd bs=64 count=1 iflag=fullblock 2>/dev/null; : >"%s"; for _ in $(seq 100); do [ ! -e "%s" ] || break; sleep 0.1; done; cat; }\n' \
 		"$(command -v gzip)" "$at/half" "$at/packed" >"$at/slow/gzip"
 	chmod +x "$at/slow/gzip"
 	touch "$NONCE_BUILD_DIR/nonce.1"
@@ -325,11 +324,7 @@ interrupted() {
 	directory=$(mktemp -d "$BATS_TEST_TMPDIR/interrupted.XXXX")
 	mkdir -p "$stall"
 	rm -f "$stall/"* "$BATS_TEST_TMPDIR/stalled"
-	printf '#!/bin/sh
-: >"%s"
-exec sleep 30
-' "$BATS_TEST_TMPDIR/stalled" \
-		>"$stall/$program"
+	printf '#!/bin/sh\n: >"%s"\nexec sleep 30\n' "$BATS_TEST_TMPDIR/stalled" >"$stall/$program"
 	chmod +x "$stall/$program"
 	[ "$program" != strip ] || strip_program=$stall/strip
 	# Asynchronous commands start with SIGINT ignored, which pack would keep.
