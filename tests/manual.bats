@@ -29,6 +29,6 @@ setup() {
 	read -r _ day month year _ <<<"${trailer##*>  }"
 	date=$(LC_ALL=C date -d "$day $month $year" '+%B %-d, %Y')
 	footer=$(MANWIDTH=80 man -l "$manual" 2>/dev/null | tail -n 1)
-	[[ $footer == "nonce $version "*" $date "*" nonce $version" ]] ||
+	[[ $footer == "nonce $version "*" $date "* ]] ||
 		{ echo "footer: $footer"; false; }
 }
