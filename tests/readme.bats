@@ -48,25 +48,27 @@ listed() {
 
 @test "the commands in the README and HACKING.md name presets, build trees, targets, files and a version that exist" {
 	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"
-	local commands version name wrong=() kind lister
+	local commands version name wrong=() kind lister presets targets
 	# The indented code lines and the inline code of both files.
 	commands=$(sed -n 's/^    //p' "$readme" "$NONCE_SOURCE_DIR/HACKING.md"
 		grep -ho '`[^`]*`' "$readme" "$NONCE_SOURCE_DIR/HACKING.md" | tr -d '`')
-	for kind in 'cmake --workflow' cmake 'cmake --build' ctest; do
+	for kind in 'cmake --workflow' 'cmake --build' ctest cmake; do
 		read -ra lister <<<"$kind --list-presets"
+		presets=$(listed "${lister[@]}")
 		while read -r name; do
-			[[ $name == *'<'* ]] || listed "${lister[@]}" | grep -qFx -- "$name" ||
+			[[ $name == *'<'* ]] || grep -qFx -- "$name" <<<"$presets" ||
 				wrong+=("$kind --preset $name")
 		done < <(grep -o -- "$kind --preset [^ ]*" <<<"$commands" | sed 's/.* //' | sort -u)
 	done
+	# The configure presets, listed last, name the build trees.
 	while read -r name; do
-		listed cmake --list-presets | grep -qFx -- "$name" ||
+		grep -qFx -- "$name" <<<"$presets" ||
 			grep -qF -- "-B build/$name " <<<"$commands" || wrong+=("build/$name")
 	done < <(grep -o 'build/[a-z0-9-]\+' <<<"$commands" | sed 's|.*/||' | sort -u)
 	# Each build tree has the one release file's target of its kind.
+	targets=$(ninja -C "$NONCE_BUILD_DIR" -t targets all | sed 's/:.*//')
 	while read -r name; do
-		[[ $name == @(deb|tarball) ]] ||
-			ninja -C "$NONCE_BUILD_DIR" -t targets all | grep -q "^$name:" ||
+		[[ $name == @(deb|tarball) ]] || grep -qFx -- "$name" <<<"$targets" ||
 			wrong+=("--target $name")
 	done < <(grep -o -- '--target [^ ]*' <<<"$commands" | sed 's/.* //' | sort -u)
 	while read -r name; do
