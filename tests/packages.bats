@@ -148,9 +148,9 @@ same() {
 
 # target [VARIABLE=VALUE...]: the build tree's own target, in the
 # environment that the VARIABLEs change, makes the reference, with its
-# compressed manual and changelog made again.
+# manual and compressed changelog made again.
 target() {
-	touch "$NONCE_BUILD_DIR/changelog" "$NONCE_BUILD_DIR/nonce.1"
+	touch -d @0 "$NONCE_BUILD_DIR/nonce.1" "$NONCE_BUILD_DIR/changelog.gz"
 	env "$@" "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
 }
@@ -230,6 +230,45 @@ wait_for() {
 	: >"$at/packed"
 	wait "$compressing"
 	target
+}
+
+@test "the configure writes none of the docs, which the build writes whole" {
+	local tree=$BATS_TEST_TMPDIR/configured
+	"$CMAKE_COMMAND" -S "$NONCE_SOURCE_DIR" -B "$tree" -G Ninja -DBUILD_TESTING=OFF >/dev/null
+	local written
+	written=$(cd "$tree" && find . -maxdepth 1 -name 'nonce.1*' -o -maxdepth 1 -name 'changelog*')
+	[ -z "$written" ] || { echo "$written"; false; }
+}
+
+# interrupted_docs SIGNAL: a build of the docs whose gzip sends SIGNAL to
+# the shell that runs it fails, and leaves no file of its own; with SIGNAL
+# KILL, it leaves one, which the next build removes. Either way the next
+# build makes the docs whole.
+interrupted_docs() {
+	local shim=$BATS_TEST_TMPDIR/signalling left
+	mkdir -p "$shim"
+	printf '#!/bin/sh\nkill -s %s "$PPID"\n' "$1" >"$shim/gzip"
+	chmod +x "$shim/gzip"
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	! PATH=$shim:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs \
+		>/dev/null 2>&1 || { echo "the build ended well after SIG$1"; false; }
+	left=$(cd "$NONCE_BUILD_DIR" && echo nonce.1.gz.*)
+	if [ "$1" = KILL ]; then
+		[ "$left" != 'nonce.1.gz.*' ] || { echo "SIGKILL left no file"; false; }
+	else
+		[ "$left" = 'nonce.1.gz.*' ] || { echo "left $left"; false; }
+	fi
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	left=$(cd "$NONCE_BUILD_DIR" && echo nonce.1.gz.*)
+	[ "$left" = 'nonce.1.gz.*' ] || { echo "left $left"; false; }
+	gzip -dc "$NONCE_BUILD_DIR/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
+}
+
+@test "an interrupted build of the docs leaves no file of its own, and a killed one's goes at the next" {
+	interrupted_docs TERM
+	interrupted_docs HUP
+	interrupted_docs INT
+	interrupted_docs KILL
 }
 
 @test "the release file is the same to the bit in a setgid directory with default ACLs" {
@@ -316,8 +355,9 @@ fails() {
 
 # interrupted SIGNAL PROGRAM: a run that gets SIGNAL while PROGRAM runs, as
 # ninja sends it to its process group and with a standard error that
-# nobody reads any more, leaves nothing in its directory. With SIGNAL
-# KILL, the next run in the directory removes what it left.
+# nobody reads any more, leaves nothing in its directory and no record of
+# its install in the build tree. With SIGNAL KILL, the next run in the
+# directory removes what it left.
 interrupted() {
 	local signal=$1 program=$2 stall=$BATS_TEST_TMPDIR/stall directory pid
 	local strip_program=$CMAKE_STRIP
@@ -344,6 +384,7 @@ interrupted() {
 	else
 		[ -z "$(ls -A "$directory")" ] || { ls -A "$directory"; false; }
 	fi
+	[ ! -e "$NONCE_BUILD_DIR/install_manifest.txt" ] || { echo "the install's record is left"; false; }
 }
 
 @test "an interrupted run leaves no staging directory" {
@@ -359,6 +400,30 @@ interrupted() {
 	interrupted HUP     "$writer"
 	interrupted INT     "$writer"
 	interrupted KILL    strip
+}
+
+@test "a run removes the staging directories of killed runs, empty or not, and no other directory" {
+	local at=$BATS_TEST_TMPDIR/swept gone=() directory holds after kept=()
+	mkdir -p "$at" "$BATS_TEST_TMPDIR/reference"
+	sleep 0 & gone+=($!)
+	sleep 0 & gone+=($!)
+	wait
+	while read -r directory holds after; do
+		mkdir "$at/$directory"
+		[ "$holds" = nothing ] || touch "$at/$directory/$holds"
+		[ "$after" = goes ] || kept+=("$directory")
+	done <<-END
+		pack-staging.${gone[0]}  nothing  goes
+		pack-staging.${gone[1]}  root     goes
+		pack-staging.$$          root     stays
+		pack-staging.backup      nothing  stays
+		pack.backup              root     stays
+	END
+	pack "$BATS_TEST_TMPDIR/reference"
+	pack "$at"
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$at/$package"
+	[ "$(find "$at" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)" = \
+		"$(printf '%s\n' "$package" "${kept[@]}" | LC_ALL=C sort)" ] || { ls -A "$at"; false; }
 }
 
 @test "lintian finds nothing in the Debian package, even at its pedantic and experimental levels" {
