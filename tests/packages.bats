@@ -271,6 +271,44 @@ interrupted_docs() {
 	interrupted_docs KILL
 }
 
+# readme_run LINE: runs the README's LINE in $row as the user of the
+# tests, with /opt and /usr/local/bin moved into $row, and without sudo.
+readme_run() {
+	local line
+	line=$(sed -e 's/sudo //g' -e "s| /opt| $row/opt|g" -e "s| /usr/local/bin| $row/bin|g" <<<"$1")
+	(cd "$row" && PATH=$row/bin:$PATH bash -euc "$line")
+}
+
+@test "the README's commands for the release file name the file that the target makes" {
+	local readme=$NONCE_SOURCE_DIR/README.md row=$BATS_TEST_TMPDIR/readme made line suffix=.deb
+	[ "$kind" = deb ] || suffix=.tar.gz
+	mkdir -p "$row/made"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null
+	made=$(find "$NONCE_BUILD_DIR" -maxdepth 1 -type f -newer "$row/made" -name "*$suffix" -printf '%f\n')
+	[ -n "$made" ]
+	if [ "$kind" = deb ]; then
+		line=$(sed -n 's|^    sudo apt-get install -y \("\./build/package/[^"]*"\) .*|\1|p' "$readme")
+		[ -n "$line" ]
+		line=$(eval "printf %s $line")
+		[ "${line##*/}" = "$made" ] || { echo "the README installs $line, the target makes $made"; false; }
+		return
+	fi
+	# The unpacked tarball beside an older release and other files, which
+	# only the older release's removal takes with it.
+	mkdir -p "$row/build/static" "$row/bin" "$row/opt/nonce-1.0.9-x86_64-linux-musl/bin" \
+		"$row/opt/nonce-notes" "$row/opt/other"
+	cp "$NONCE_BUILD_DIR/$made" "$row/build/static/"
+	touch "$row/bin/other" "$row/opt/nonce-1.0.9-x86_64-linux-musl/bin/nonce" "$row/opt/other/file"
+	line=$(grep -m 1 '^    sudo tar -xzf ' "$readme")
+	[[ $(readme_run "$line") =~ ^[0-9a-f]{32}$ ]]
+	line=$(grep -o -m 1 'man -l /opt/[^ ]*' "$readme")
+	[ -f "$(readme_run "echo ${line#man -l }")" ] || { echo "$line: no such manual"; false; }
+	line=$(tr -s ' \n' '  ' <"$readme" | grep -o -m 1 '`sudo rm /usr/local/bin/nonce [^`]*`' | tr -d '`')
+	readme_run "$line"
+	[ "$(cd "$row" && find bin opt | LC_ALL=C sort)" = "$(printf '%s\n' bin bin/other opt opt/nonce-notes opt/other opt/other/file)" ] ||
+		{ (cd "$row" && find bin opt); false; }
+}
+
 @test "the release file is the same to the bit in a setgid directory with default ACLs" {
 	local shared=$BATS_TEST_TMPDIR/shared acl
 	mkdir "$BATS_TEST_TMPDIR/reference" "$shared"
