@@ -64,7 +64,7 @@ listed() {
 	while read -r name; do
 		grep -qFx -- "$name" <<<"$presets" ||
 			grep -qF -- "-B build/$name " <<<"$commands" || wrong+=("build/$name")
-	done < <(grep -o 'build/[a-z0-9-]\+' <<<"$commands" | sed 's|.*/||' | sort -u)
+	done < <(grep -o 'build/[[:lower:][:digit:]-]\+' <<<"$commands" | sed 's|.*/||' | sort -u)
 	# Each build tree has the one release file's target of its kind.
 	targets=$(ninja -C "$NONCE_BUILD_DIR" -t targets all | sed 's/:.*//')
 	while read -r name; do
@@ -73,11 +73,11 @@ listed() {
 	done < <(grep -o -- '--target [^ ]*' <<<"$commands" | sed 's/.* //' | sort -u)
 	while read -r name; do
 		[[ $name == *FILE* ]] || [ -e "$NONCE_SOURCE_DIR/$name" ] || wrong+=("$name")
-	done < <(grep -Eo '(^|[ "])(src|tests|doc|cmake|bench|\.ci)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' \
+	done < <(grep -Eo '(^|[ "])(src|tests|doc|cmake|bench|\.ci)/[[:alnum:]_./-]*[[:alnum:]_]' \
 		<<<"$commands" | sed 's/^[ "]//' | sort -u)
 	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
 	while read -r name; do
 		[ "$name" = "$version" ] || wrong+=("version $name")
-	done < <(grep -Eo 'nonce[-_][0-9][0-9.]*[0-9]' "$readme" | cut -c 7- | sort -u)
+	done < <(grep -Eo '(nonce[-_]|release )[0-9][0-9.]*[0-9]' "$readme" | sed 's/^[^0-9]*//' | sort -u)
 	[ "${#wrong[@]}" -eq 0 ] || { printf '%s\n' "${wrong[@]}"; false; }
 }

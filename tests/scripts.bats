@@ -8,7 +8,7 @@
 	while IFS= read -r -d '' file; do
 		case $file in
 		*.bash | *.bats) scripts+=("$file") ;;
-		*) if head -n 1 "$file" | grep -q '^#!/bin/[a-z]*sh$'; then
+		*) if head -n 1 "$file" | grep -q '^#!/bin/[[:lower:]]*sh$'; then
 			scripts+=("$file")
 		fi ;;
 		esac
