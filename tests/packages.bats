@@ -148,9 +148,11 @@ same() {
 
 # target [VARIABLE=VALUE...]: the build tree's own target, in the
 # environment that the VARIABLEs change, makes the reference, with its
-# manual and compressed changelog made again.
+# compressed manual and changelog made again: Ninja goes by the time it
+# logged for an output, not by the output's own.
 target() {
-	touch -d @0 "$NONCE_BUILD_DIR/nonce.1" "$NONCE_BUILD_DIR/changelog.gz"
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	env "$@" "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
 }
@@ -245,22 +247,20 @@ wait_for() {
 # KILL, it leaves one, which the next build removes. Either way the next
 # build makes the docs whole.
 interrupted_docs() {
-	local shim=$BATS_TEST_TMPDIR/signalling left
+	local shim=$BATS_TEST_TMPDIR/signalling partial="$NONCE_BUILD_DIR/nonce.1.gz.*"
 	mkdir -p "$shim"
 	printf '#!/bin/sh\nkill -s %s "$PPID"\n' "$1" >"$shim/gzip"
 	chmod +x "$shim/gzip"
 	touch "$NONCE_BUILD_DIR/nonce.1"
 	! PATH=$shim:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs \
 		>/dev/null 2>&1 || { echo "the build ended well after SIG$1"; false; }
-	left=$(cd "$NONCE_BUILD_DIR" && echo nonce.1.gz.*)
 	if [ "$1" = KILL ]; then
-		[ "$left" != 'nonce.1.gz.*' ] || { echo "SIGKILL left no file"; false; }
+		compgen -G "$partial" >/dev/null || { echo "SIGKILL left no file"; false; }
 	else
-		[ "$left" = 'nonce.1.gz.*' ] || { echo "left $left"; false; }
+		! compgen -G "$partial" || { echo "SIG$1 left them"; false; }
 	fi
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
-	left=$(cd "$NONCE_BUILD_DIR" && echo nonce.1.gz.*)
-	[ "$left" = 'nonce.1.gz.*' ] || { echo "left $left"; false; }
+	! compgen -G "$partial" || { echo "the next build left them"; false; }
 	gzip -dc "$NONCE_BUILD_DIR/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
 }
 
@@ -293,8 +293,8 @@ readme_run() {
 		[ "${line##*/}" = "$made" ] || { echo "the README installs $line, the target makes $made"; false; }
 		return
 	fi
-	# The unpacked tarball beside an older release and other files, which
-	# only the older release's removal takes with it.
+	# The tarball is unpacked beside an older release, which the removal
+	# takes too, and other files, which it leaves.
 	mkdir -p "$row/build/static" "$row/bin" "$row/opt/nonce-1.0.9-x86_64-linux-musl/bin" \
 		"$row/opt/nonce-notes" "$row/opt/other"
 	cp "$NONCE_BUILD_DIR/$made" "$row/build/static/"
