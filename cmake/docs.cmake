@@ -1,7 +1,6 @@
 # The manual, with the version and the date in it, and the changelog, both
 # compressed as Debian installs them. gzip -n leaves out the name and the
-# time, and GZIP in the environment, which could ask for other options,
-# is set aside, so the same text always compresses to the same bytes.
+# time, so the same text always compresses to the same bytes.
 
 # The package takes its version from the project, so the newest entry in
 # the changelog must name the same one.
@@ -16,23 +15,19 @@ endif()
 include(changelog_date)
 changelog_date(changelog)
 
-# The build, not the configure, writes each file, under a name of its own
-# run's that it renames into place, so that builds of one tree that
-# overlap, and the release files made meanwhile, never see half of one.
-# An interrupt removes the run's file, and each run those of runs whose
-# process has gone, as after a kill, where /proc tells which.
-string(CONCAT write_whole [[unset GZIP; trap 'rm -f "$0.$$"' EXIT; trap 'exit 1' INT TERM HUP; ]]
-    [[[ ! -d /proc/$$ ] || for old in "$0".[0-9]*; do [ -d "/proc/${old##*.}" ] || rm -f "$old"; done; ]]
-    [["$@" >"$0.$$" && mv -f "$0.$$" "$0"]])
+# The build, not the configure, writes each file, whole, through
+# write-whole, so that builds of one tree that overlap, and the release
+# files made meanwhile, never see half of one.
+set(write_whole ${PROJECT_SOURCE_DIR}/cmake/write-whole ${PROJECT_BINARY_DIR})
 add_custom_command(OUTPUT nonce.1
-    COMMAND sh -c "${write_whole}" nonce.1 sed -e "s/@MANUAL_DATE@/${MANUAL_DATE}/"
+    COMMAND ${write_whole} nonce.1 sed -e "s/@MANUAL_DATE@/${MANUAL_DATE}/"
         -e "s/@PROJECT_VERSION@/${PROJECT_VERSION}/" ${PROJECT_SOURCE_DIR}/doc/nonce.1.in
     DEPENDS doc/nonce.1.in
     VERBATIM)
 foreach(doc ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_SOURCE_DIR}/changelog)
     cmake_path(GET doc FILENAME name)
     add_custom_command(OUTPUT ${name}.gz
-        COMMAND sh -c "${write_whole}" ${name}.gz gzip -9nc ${doc}
+        COMMAND ${write_whole} ${name}.gz gzip -9nc ${doc}
         DEPENDS ${doc}
         VERBATIM)
 endforeach()

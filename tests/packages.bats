@@ -2,9 +2,10 @@
 # The release file that the build tree makes with cmake/pack: the Debian
 # package, or the static build's tarball. It holds the install's files,
 # stripped, root's and at fixed modes, at the time that the build gives.
-# It is the same file to the bit from any directory, file system, umask,
-# user and environment, and from two runs at once. A run that fails or is
-# interrupted stops and leaves nothing in its directory.
+# It is the same file to the bit from a tree in any directory, file
+# system, umask, user and environment. Runs of one tree, and the build's
+# writes of the docs, take turns; one that fails or is interrupted leaves
+# the tree as it was, and what a killed one left goes at the next.
 
 setup() {
 	local version trailer
@@ -40,18 +41,42 @@ teardown() {
 	[ -z "${open-}" ] || rm -rf "$open"
 }
 
-# pack DIRECTORY [VARIABLE=VALUE...]: makes the release file in DIRECTORY,
-# in the environment that the VARIABLEs change, as the build's target
-# does. With $strip set, that is the program that strips the tool in
-# place of the build's; with $tree set, that is the build tree; with $who
-# set, it runs as another user (see as_another_user).
+# tree_in DIRECTORY: makes DIRECTORY a build tree whose install is this
+# build's: a copy of its install script, which writes the record of the
+# install in DIRECTORY instead.
+tree_in() {
+	local script
+	mkdir -p "$1"
+	script=$(<"$NONCE_BUILD_DIR/cmake_install.cmake")
+	printf '%s\n' "${script//"file(WRITE \"$NONCE_BUILD_DIR/"/"file(WRITE \"$1/"}" \
+		>"$1/cmake_install.cmake"
+	grep -qF "file(WRITE \"$1/" "$1/cmake_install.cmake"
+}
+
+# pack TREE [VARIABLE=VALUE...]: makes the release file in the build tree
+# TREE, in the environment that the VARIABLEs change, as the build's
+# target does; a TREE without an install script is made one by tree_in
+# first. With $strip set, that is the program that strips the tool in
+# place of the build's; with $who set, it runs as another user (see
+# as_another_user), and with $via set, through that command.
 pack() {
-	local directory=$1 run=()
+	local tree=$1 run=()
 	shift
-	[ -z "${who-}" ] || run=(as_another_user "$who")
-	(cd "$directory" && "${run[@]}" env "$@" "$NONCE_SOURCE_DIR/cmake/pack" \
-		"$kind" "$name" "${tree:-$NONCE_BUILD_DIR}" "$CMAKE_COMMAND" \
-		"${strip:-$CMAKE_STRIP}" "$changelog_time") >/dev/null
+	[ -e "$tree/cmake_install.cmake" ] || tree_in "$tree"
+	if [ -n "${who-}" ]; then
+		run=(as_another_user "$who")
+	elif [ -n "${via-}" ]; then
+		read -ra run <<<"$via"
+	fi
+	"${run[@]}" env "$@" "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
+		"$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}" "$changelog_time" >/dev/null
+}
+
+# holds_only DIRECTORY ENTRY...: DIRECTORY holds the ENTRYs and nothing else.
+holds_only() {
+	[ "$(find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)" = \
+		"$(printf '%s\n' "${@:2}" | LC_ALL=C sort)" ] ||
+		{ ls -A "$1"; false; }
 }
 
 # as_another_user WHO COMMAND...: COMMAND as the user nobody, who for WHO
@@ -136,14 +161,13 @@ packed_at() {
 	packed_at 8589934591       SOURCE_DATE_EPOCH=8589934591
 }
 
-# same DIRECTORY [VARIABLE=VALUE...]: the release file made in DIRECTORY,
+# same TREE [VARIABLE=VALUE...]: the release file made in TREE (see pack),
 # in the environment that the VARIABLEs change, is the reference to the
 # bit, and nothing else is left there.
 same() {
-	mkdir -p "$1"
-	pack "$1" "${@:2}"
+	pack "$@"
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$1/$package"
-	[ "$(ls -A "$1")" = "$package" ]
+	holds_only "$1" cmake_install.cmake "$package"
 }
 
 # target [VARIABLE=VALUE...]: the build tree's own target, in the
@@ -158,10 +182,9 @@ target() {
 }
 
 @test "the release file is the same to the bit whatever the directory, the umask, the user and the environment" {
-	local at=$BATS_TEST_TMPDIR first second
-	mkdir "$at/reference"
+	local at=$BATS_TEST_TMPDIR
 	pack "$at/reference"
-	#                  directory          environment
+	#                  tree               environment
 	(umask 077 && target)
 	target                                GZIP=--rsyncable TAR_OPTIONS=--record-size=512
 	(umask 000 && same "$at/000")
@@ -171,20 +194,7 @@ target() {
 		TAR_OPTIONS=--record-size=512 TAPE=/dev/null DPKG_ROOT="$at/elsewhere" DPKG_ADMINDIR="$at/elsewhere" \
 		DPKG_DEB_COMPRESSOR_TYPE=none DPKG_DEB_COMPRESSOR_LEVEL=1
 	same               "$at/links"        CMAKE_INSTALL_MODE=REL_SYMLINK
-	same               "$at/br[x]"
-	# Two runs at once in one directory, each waiting in its strip, for
-	# ten seconds at most, until the other has reached it. Each strips
-	# the tool in a staging directory of its own.
-	mkdir "$at/strip" "$at/twice"
-	printf '#!/bin/sh\necho "$@" >>"%s"\nfor _ in $(seq 100); do [ "$(wc -l <"%s")" -lt 2 ] || break; sleep 0.1; done\nexec "%s" "$@"\n' \
-		"$at/started" "$at/started" "$CMAKE_STRIP" >"$at/strip/strip"
-	chmod +x "$at/strip/strip"
-	strip=$at/strip/strip pack "$at/twice" & first=$!
-	strip=$at/strip/strip pack "$at/twice" & second=$!
-	wait "$first"
-	wait "$second"
-	[ "$(sort -u "$at/started" | wc -l)" -eq 2 ] || { cat "$at/started"; false; }
-	same "$at/twice"
+	same               "$at/br[x] *"
 	if [ -d /dev/shm ] && [ -w /dev/shm ]; then
 		open=$(mktemp -d /dev/shm/nonce.XXXX)
 		same "$open/tmpfs"
@@ -215,23 +225,155 @@ wait_for() {
 	false
 }
 
-@test "a release file made while the build compresses its docs again holds them whole" {
-	local at=$BATS_TEST_TMPDIR compressing
-	mkdir "$at/reference" "$at/slow"
-	pack "$at/reference"
-	# A gzip that stops after its first bytes until the release file is
-	# made, for ten seconds at most.
-	printf '#!/bin/sh\n"%s" "$@" | { dd bs=64 count=1 iflag=fullblock 2>/dev/null; : >"%s"; for _ in $(seq 100); do [ ! -e "%s" ] || break; sleep 0.1; done; cat; }\n' \
-		"$(command -v gzip)" "$at/half" "$at/packed" >"$at/slow/gzip"
-	chmod +x "$at/slow/gzip"
-	touch "$NONCE_BUILD_DIR/nonce.1"
-	PATH=$at/slow:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" \
-		--target compressed_docs >/dev/null & compressing=$!
-	wait_for "$at/half"
-	same "$at/meanwhile"
-	: >"$at/packed"
-	wait "$compressing"
-	target
+# stall PROGRAM [PART]: makes $stalls hold only a PROGRAM that adds its
+# process to $BATS_TEST_TMPDIR/stalled and waits until
+# $BATS_TEST_TMPDIR/go is made, for 30 seconds at most, then runs the
+# PROGRAM found on PATH, as the shell would without $stalls. With PART,
+# it runs that program at once but stops after the first 64 bytes of its
+# output.
+stall() {
+	local real
+	stalls=$BATS_TEST_TMPDIR/stalls
+	rm -rf "$stalls"
+	mkdir "$stalls"
+	real=$(command -v "$1")
+	[ "$1" != strip ] || real=$CMAKE_STRIP
+	[ "$1" != cmake ] || real=$CMAKE_COMMAND
+	{
+		printf '#!/bin/sh
+stall() { echo $$ >>"%s"; for _ in $(seq 300); do [ ! -e "%s" ] || return 0; sleep 0.1; done; exit 1; }
+' \
+			"$BATS_TEST_TMPDIR/stalled" "$BATS_TEST_TMPDIR/go"
+		if [ -z "${2-}" ]; then
+			printf 'stall
+exec "%s" "$@"
+' "$real"
+		else
+			printf '"%s" "$@" | { dd bs=64 count=1 iflag=fullblock 2>/dev/null; stall; cat; }
+' "$real"
+		fi
+	} >"$stalls/$1"
+	chmod +x "$stalls/$1"
+	rm -f "$BATS_TEST_TMPDIR/stalled" "$BATS_TEST_TMPDIR/go"
+}
+
+# in_group COMMAND...: starts COMMAND as a terminal starts a build, in a
+# process group of its own, $group, with the signals at their defaults,
+# since asynchronous commands start with SIGINT ignored, and a standard
+# error that nobody reads once it has ended; $stalls comes first on PATH.
+# It returns once a stalled program has started.
+in_group() {
+	(exec setsid env --default-signal PATH="$stalls:$PATH" "$@" >/dev/null 2> >(true)) &
+	group=$!
+	wait_for "$BATS_TEST_TMPDIR/stalled"
+}
+
+# turns PLACE END: a run of pack whose strip stalls, in PLACE, here or
+# another PID namespace, as a container's build that shares the tree.
+# Meanwhile a second run waits its turn and leaves the first's staging
+# alone. With END finishes, the first then ends well and the second
+# makes the reference; with "finishes, the second interrupted", the
+# second gets SIGTERM as it waits. With END killed, the first gets SIGKILL; with
+# zombie too, but no process reaps it. Then the second run removes what
+# the first left.
+turns() {
+	local place=$1 end=$2 tree run=() second first
+	tree=$(mktemp -d "$BATS_TEST_TMPDIR/turns.XXXX")
+	tree_in "$tree"
+	stall strip
+	if [ "$place" = "another namespace" ]; then
+		run=(unshare --pid --fork)
+		((EUID == 0)) || run=(unshare --user --map-root-user --pid --fork)
+	fi
+	# A process that has exec'd sleep reaps no child.
+	[ "$end" != zombie ] || run=(sh -c '"$@" & echo $! >"$0"; exec sleep 30' "$BATS_TEST_TMPDIR/first")
+	in_group "${run[@]}" "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
+		"$CMAKE_COMMAND" "$stalls/strip" "$changelog_time"
+	first=$group
+	case $end in
+	finishes)
+		pack "$tree" & second=$!
+		sleep 1
+		[ -d "$tree/scratch/stage" ] || { echo "the second run removed the first's staging"; false; }
+		[ ! -e "$tree/$package" ] || { echo "the second run did not wait for the first"; false; }
+		: >"$BATS_TEST_TMPDIR/go"
+		wait "$first"
+		wait "$second"
+		;;
+	"finishes, the second interrupted")
+		(exec setsid env --default-signal "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
+			"$CMAKE_COMMAND" "$CMAKE_STRIP" "$changelog_time" 2>/dev/null) & second=$!
+		sleep 1
+		kill -s TERM -- "-$second"
+		! wait "$second" || { echo "the second run ended well"; false; }
+		[ -d "$tree/scratch/stage" ] || { echo "the second run removed the first's staging"; false; }
+		: >"$BATS_TEST_TMPDIR/go"
+		wait "$first"
+		;;
+	killed)
+		kill -s KILL -- "-$first"
+		! wait "$first"
+		;;
+	zombie)
+		kill -s KILL "$(cat "$BATS_TEST_TMPDIR/stalled")" "$(cat "$BATS_TEST_TMPDIR/first")"
+		sleep 0.2
+		[ "$(ps -o stat= -p "$(cat "$BATS_TEST_TMPDIR/first")")" = Z ] ||
+			{ echo "the first run is not a zombie"; false; }
+		;;
+	esac
+	[ -d "$tree/scratch" ] || [[ $end == finishes* ]]
+	same "$tree"
+	[ "$end" != zombie ] || kill -- "-$first"
+}
+
+@test "runs of one tree take turns, and each removes what an ended one left, wherever it ran" {
+	pack "$BATS_TEST_TMPDIR/reference"
+	#     first run            how it ends
+	turns here                 finishes
+	turns here                 "finishes, the second interrupted"
+	turns here                 killed
+	turns here                 zombie
+	unshare --pid --fork true 2>/dev/null ||
+		unshare --user --map-root-user --pid --fork true 2>/dev/null ||
+		skip "unshare cannot make a PID namespace here"
+	turns "another namespace"  finishes
+	turns "another namespace"  killed
+}
+
+# written_whole FILE PROGRAM: while PROGRAM, which writes FILE of the
+# build tree, has written part of it, FILE is still the whole one from
+# before, or not there at all, and a release file made meanwhile waits
+# for it and holds it whole.
+written_whole() {
+	local file=$NONCE_BUILD_DIR/$1 building packing
+	stall "$2" part
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	cp "$file" "$BATS_TEST_TMPDIR/before"
+	# Ninja makes again what is missing, and what is older than it
+	# logged an input to be.
+	if [ "$1" = nonce.1 ]; then
+		rm "$file"
+	else
+		touch "$NONCE_BUILD_DIR/nonce.1"
+	fi
+	PATH=$stalls:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs \
+		>/dev/null & building=$!
+	wait_for "$BATS_TEST_TMPDIR/stalled"
+	[ ! -e "$file" ] || cmp "$BATS_TEST_TMPDIR/before" "$file"
+	rm -f "$NONCE_BUILD_DIR/$package"
+	pack "$NONCE_BUILD_DIR" & packing=$!
+	sleep 0.5
+	: >"$BATS_TEST_TMPDIR/go"
+	wait "$building"
+	wait "$packing"
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
+}
+
+@test "a doc being written is never seen in part, even by a release file made meanwhile" {
+	pack "$BATS_TEST_TMPDIR/reference"
+	#             file       writer
+	written_whole nonce.1    sed
+	written_whole nonce.1.gz gzip
 }
 
 @test "the configure writes none of the docs, which the build writes whole" {
@@ -240,35 +382,6 @@ wait_for() {
 	local written
 	written=$(cd "$tree" && find . -maxdepth 1 -name 'nonce.1*' -o -maxdepth 1 -name 'changelog*')
 	[ -z "$written" ] || { echo "$written"; false; }
-}
-
-# interrupted_docs SIGNAL: a build of the docs whose gzip sends SIGNAL to
-# the shell that runs it fails, and leaves no file of its own; with SIGNAL
-# KILL, it leaves one, which the next build removes. Either way the next
-# build makes the docs whole.
-interrupted_docs() {
-	local shim=$BATS_TEST_TMPDIR/signalling partial="$NONCE_BUILD_DIR/nonce.1.gz.*"
-	mkdir -p "$shim"
-	printf '#!/bin/sh\nkill -s %s "$PPID"\n' "$1" >"$shim/gzip"
-	chmod +x "$shim/gzip"
-	touch "$NONCE_BUILD_DIR/nonce.1"
-	! PATH=$shim:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs \
-		>/dev/null 2>&1 || { echo "the build ended well after SIG$1"; false; }
-	if [ "$1" = KILL ]; then
-		compgen -G "$partial" >/dev/null || { echo "SIGKILL left no file"; false; }
-	else
-		! compgen -G "$partial" || { echo "SIG$1 left them"; false; }
-	fi
-	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
-	! compgen -G "$partial" || { echo "the next build left them"; false; }
-	gzip -dc "$NONCE_BUILD_DIR/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
-}
-
-@test "an interrupted build of the docs leaves no file of its own, and a killed one's goes at the next" {
-	interrupted_docs TERM
-	interrupted_docs HUP
-	interrupted_docs INT
-	interrupted_docs KILL
 }
 
 # readme_run LINE: runs the README's LINE in $row as the user of the
@@ -325,16 +438,17 @@ readme_run() {
 	done
 }
 
-# fails MESSAGE DIRECTORY [VARIABLE=VALUE...]: the release file made in
-# DIRECTORY, in the environment that the VARIABLEs change, fails with
-# MESSAGE among its errors, and leaves nothing in DIRECTORY.
+# fails MESSAGE TREE [VARIABLE=VALUE...]: the release file made in TREE
+# (see pack), in the environment that the VARIABLEs change, fails with
+# MESSAGE among its errors, and leaves TREE as it was.
 fails() {
-	local message=$1 directory=$2 status=0 errors
-	mkdir -p "$directory"
-	errors=$(pack "$directory" "${@:3}" 2>&1) || status=$?
-	[ "$status" -ne 0 ] || { echo "$directory: made a release file"; false; }
+	local message=$1 tree=$2 status=0 errors before
+	[ -e "$tree/cmake_install.cmake" ] || tree_in "$tree"
+	before=$(ls -A "$tree")
+	errors=$(pack "$tree" "${@:3}" 2>&1) || status=$?
+	[ "$status" -ne 0 ] || { echo "$tree: made a release file"; false; }
 	[[ $errors == *"$message"* ]] || { echo "$errors"; false; }
-	[ -z "$(ls -A "$directory")" ] || { ls -A "$directory"; false; }
+	[ "$(ls -A "$tree")" = "$before" ] || { ls -A "$tree"; false; }
 }
 
 @test "a run whose step fails stops and leaves no file" {
@@ -356,7 +470,18 @@ fails() {
 	printf '#!/bin/sh\nulimit -f 4\nexec %s "$@"\n' "$(command -v "$writer")" \
 		>"$at/full/$writer"
 	chmod +x "$at/full/$writer"
-	fails "could not write $package" "$at/9" PATH="$at/full:$PATH"
+	fails "could not write $at/9/$package" "$at/9" PATH="$at/full:$PATH"
+	# A message to a standard error that nobody reads, as once Ninja has
+	# gone, must not end the run before its cleanup.
+	local status=0
+	strip=false pack "$at/unread" 2> >(true) || status=$?
+	[ "$status" -eq 1 ] || { echo "status $status"; false; }
+	holds_only "$at/unread" cmake_install.cmake
+	# A file system that cannot lock the tree stops the run at once.
+	if command -v strace >/dev/null; then
+		via="strace -f -o /dev/null -e inject=flock:error=ENOLCK" \
+			fails "the file system of $at/11 cannot lock it" "$at/11"
+	fi
 	[ "$kind" = deb ] || return 0
 	# A build tree whose tool is another machine's: this one's with its
 	# ELF class changed, from 64 to 32 bits or back.
@@ -366,102 +491,180 @@ fails() {
 		dd of="$at/foreign/nonce" bs=1 seek=4 conv=notrunc 2>/dev/null
 	printf 'file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/bin" TYPE PROGRAM FILES "%s")\n' \
 		"$at/foreign/nonce" >"$at/foreign/cmake_install.cmake"
-	tree=$at/foreign fails "bin/nonce is built for another machine than dpkg's" "$at/10"
-	((EUID == 0)) || return 0
-	# Root's record of an install, which its owner may not write.
-	as_another_user plain test -x "$NONCE_SOURCE_DIR/cmake/pack" ||
-		skip "the source tree is closed to other users"
-	open=$(mktemp -d)
-	chmod 755 "$open"
-	mkdir "$open/tree" "$open/plain"
-	cp "$at/foreign/cmake_install.cmake" "$open/tree"
-	: >"$open/tree/install_manifest.txt"
-	chown 65534 "$open/plain"
-	chmod -R a+rX "$open"
-	who=plain tree=$open/tree fails "sudo rm $open/tree/install_manifest.txt" "$open/plain"
+	fails "bin/nonce is built for another machine than dpkg's" "$at/foreign"
 }
 
-@test "a run leaves nothing in the build tree, not even a record of its install" {
+@test "what root leaves in a user's tree stops the user's run with the command that removes it" {
+	((EUID == 0)) || skip "the tests do not run as root"
+	as_another_user plain test -x "$NONCE_SOURCE_DIR/cmake/pack" -a -r "$NONCE" ||
+		skip "the build tree is closed to other users"
+	pack "$BATS_TEST_TMPDIR/reference"
+	open=$(mktemp -d)
+	chmod 755 "$open"
+	local tree=$open/tree
+	tree_in "$tree"
+	chown 65534 "$tree"
+	# The record of a sudo install from the user's tree.
+	echo /usr/local/bin/nonce >"$tree/install_manifest.txt"
+	who=plain fails "not yours to write, as after a sudo install: sudo rm $tree/install_manifest.txt" "$tree"
+	rm "$tree/install_manifest.txt"
+	# What root's run left when it was killed after its install.
+	stall strip
+	in_group "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
+		"$CMAKE_COMMAND" "$stalls/strip" "$changelog_time"
+	interrupt KILL
+	[ -s "$tree/install_manifest.txt" ]
+	local errors status=0
+	errors=$(who=plain pack "$tree" 2>&1) || status=$?
+	[ "$status" -ne 0 ] && [ "$errors" = "pack: a run as another user, as with sudo, was killed and left $tree/scratch, which only that user can remove: sudo rm -r $tree/scratch" ] ||
+		{ echo "$errors"; false; }
+	rm -r "$tree/scratch"
+	who=plain same "$tree"
+}
+
+@test "a run leaves nothing in the build tree but its file, not even a record of its install" {
 	local before=$BATS_TEST_TMPDIR/before left
 	rm -f "$NONCE_BUILD_DIR/install_manifest.txt"
 	: >"$before"
-	mkdir "$BATS_TEST_TMPDIR/made"
-	pack "$BATS_TEST_TMPDIR/made"
-	left=$(find "$NONCE_BUILD_DIR" ! -type d -newer "$before")
-	[ -z "$left" ] || { echo "$left"; false; }
+	pack "$NONCE_BUILD_DIR"
+	left=$(find "$NONCE_BUILD_DIR" ! -type d -newer "$before" ! -path "$NONCE_BUILD_DIR/$package")
+	[ -z "$left" ] && [ ! -e "$NONCE_BUILD_DIR/scratch" ] || { echo "$left"; false; }
 }
 
-# interrupted SIGNAL PROGRAM: a run that gets SIGNAL while PROGRAM runs, as
-# ninja sends it to its process group and with a standard error that
-# nobody reads any more, leaves nothing in its directory and no record of
-# its install in the build tree. With SIGNAL KILL, the next run in the
-# directory removes what it left.
-interrupted() {
-	local signal=$1 program=$2 stall=$BATS_TEST_TMPDIR/stall directory pid
-	local strip_program=$CMAKE_STRIP
-	directory=$(mktemp -d "$BATS_TEST_TMPDIR/interrupted.XXXX")
-	mkdir -p "$stall"
-	rm -f "$stall/"* "$BATS_TEST_TMPDIR/stalled"
-	printf '#!/bin/sh\n: >"%s"\nexec sleep 30\n' "$BATS_TEST_TMPDIR/stalled" >"$stall/$program"
-	chmod +x "$stall/$program"
-	[ "$program" != strip ] || strip_program=$stall/strip
-	# Asynchronous commands start with SIGINT ignored, which pack would keep.
-	(cd "$directory" && exec setsid env --default-signal PATH="$stall:$PATH" \
-		"$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$NONCE_BUILD_DIR" \
-		"$CMAKE_COMMAND" "$strip_program" "$changelog_time" >/dev/null 2> >(true)) &
-	pid=$!
-	wait_for "$BATS_TEST_TMPDIR/stalled"
-	kill -s "$signal" -- "-$pid"
-	if wait "$pid"; then
-		echo "the run ended well after SIG$signal"
-		false
-	fi
-	if [ "$signal" = KILL ]; then
-		[ -n "$(ls -A "$directory")" ]
-		same "$directory"
+# signal_again SIGNAL: puts in $stalls an rm that, the first time it runs
+# once $BATS_TEST_TMPDIR/signalled is made, sends SIGNAL to its own
+# process group, as a second interrupt during a cleanup does.
+signal_again() {
+	printf '#!/bin/sh\n[ ! -e "%s" ] || ! mkdir "%s" 2>/dev/null || kill -s %s 0\nexec "%s" "$@"\n' \
+		"$BATS_TEST_TMPDIR/signalled" "$BATS_TEST_TMPDIR/again" "$1" "$(command -v rm)" >"$stalls/rm"
+	chmod +x "$stalls/rm"
+	rm -rf "$BATS_TEST_TMPDIR/signalled" "$BATS_TEST_TMPDIR/again"
+}
+
+# interrupt SIGNAL: sends SIGNAL to $group, as a terminal or kill sends it
+# to a build, or for KILL to every process of its session. The group's
+# first process must end by the signal, and the session within ten
+# seconds.
+interrupt() {
+	local status=0 _
+	: >"$BATS_TEST_TMPDIR/signalled"
+	if [ "$1" = KILL ]; then
+		pkill -KILL -s "$group"
 	else
-		[ -z "$(ls -A "$directory")" ] || { ls -A "$directory"; false; }
+		kill -s "$1" -- "-$group"
 	fi
-	[ ! -e "$NONCE_BUILD_DIR/install_manifest.txt" ] || { echo "the install's record is left"; false; }
+	wait "$group" || status=$?
+	[ "$status" -eq $((128 + $(kill -l "$1"))) ] || { echo "status $status after SIG$1"; false; }
+	# cmake --build ends at once, while Ninja waits for its commands. An
+	# orphan that has ended may wait a while for init to reap it.
+	for _ in $(seq 100); do
+		pgrep -r D,I,R,S,T,t -s "$group" >/dev/null || return 0
+		sleep 0.1
+	done
+	echo "the build's processes live on"
+	false
 }
 
-@test "an interrupted run leaves no staging directory" {
-	local writer=gzip
-	[ "$kind" = tarball ] || writer=dpkg-deb
-	mkdir "$BATS_TEST_TMPDIR/reference"
+# interrupted SIGNAL PROGRAM [again]: a run that gets SIGNAL while PROGRAM
+# runs, and with again a second time as it cleans up, leaves its tree as
+# it was. With SIGNAL KILL, the next run removes what it left.
+interrupted() {
+	local signal=$1 program=$2 tree cmake_program=$CMAKE_COMMAND strip_program=$CMAKE_STRIP
+	tree=$(mktemp -d "$BATS_TEST_TMPDIR/interrupted.XXXX")
+	tree_in "$tree"
+	stall "$program"
+	# pack is given these two, and finds the others on PATH.
+	[ "$program" != cmake ] || cmake_program=$stalls/cmake
+	[ "$program" != strip ] || strip_program=$stalls/strip
+	[ -z "${3-}" ] || signal_again "$signal"
+	in_group "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
+		"$cmake_program" "$strip_program" "$changelog_time"
+	interrupt "$signal"
+	if [ "$signal" = KILL ]; then
+		[ -d "$tree/scratch" ] || { echo "SIGKILL left nothing"; false; }
+		same "$tree"
+	else
+		holds_only "$tree" cmake_install.cmake
+	fi
+}
+
+@test "an interrupted run leaves its tree as it was, and a killed one's scratch goes at the next" {
 	pack "$BATS_TEST_TMPDIR/reference"
-	#           signal  while
-	interrupted TERM    strip
-	interrupted HUP     strip
-	interrupted INT     strip
-	interrupted TERM    "$writer"
-	interrupted HUP     "$writer"
-	interrupted INT     "$writer"
+	# Each program that pack runs, in the order it runs them.
+	local rows=(cmake:TERM find:HUP strip:INT chmod:TERM touch:HUP stat:INT)
+	if [ "$kind" = deb ]; then
+		rows+=(cmp:TERM dpkg-shlibdeps:HUP md5sum:INT dpkg:TERM dpkg-deb:HUP dpkg-deb:INT)
+	else
+		rows+=(tar:TERM gzip:HUP gzip:INT)
+	fi
+	local row
+	for row in "${rows[@]}"; do
+		#           signal     while
+		interrupted "${row#*:}" "${row%:*}"
+	done
+	#           signal  while   and
+	interrupted TERM    strip   again
+	interrupted HUP     touch   again
 	interrupted KILL    strip
 }
 
-@test "a run removes the staging directories of killed runs, empty or not, and no other directory" {
-	local at=$BATS_TEST_TMPDIR/swept gone=() directory holds after kept=()
-	mkdir -p "$at" "$BATS_TEST_TMPDIR/reference"
-	sleep 0 & gone+=($!)
-	sleep 0 & gone+=($!)
-	wait
-	while read -r directory holds after; do
-		mkdir "$at/$directory"
-		[ "$holds" = nothing ] || touch "$at/$directory/$holds"
-		[ "$after" = goes ] || kept+=("$directory")
-	done <<-END
-		pack-staging.${gone[0]}  nothing  goes
-		pack-staging.${gone[1]}  root     goes
-		pack-staging.$$          root     stays
-		pack-staging.backup      nothing  stays
-		pack.backup              root     stays
+# interrupted_docs SIGNAL [again]: a build of the docs that gets SIGNAL
+# while gzip runs, and with again a second time as it cleans up, leaves
+# nothing of its own in the build tree; with SIGNAL KILL, it leaves its
+# scratch, which the next build removes. Either way the next build makes
+# the docs whole.
+interrupted_docs() {
+	stall gzip
+	[ -z "${2-}" ] || signal_again "$1"
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	in_group "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs
+	interrupt "$1"
+	if [ "$1" = KILL ]; then
+		[ -d "$NONCE_BUILD_DIR/scratch" ] || { echo "SIGKILL left nothing"; false; }
+	else
+		[ ! -e "$NONCE_BUILD_DIR/scratch" ] || { ls -A "$NONCE_BUILD_DIR/scratch"; false; }
+	fi
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	[ ! -e "$NONCE_BUILD_DIR/scratch" ] || { echo "the next build left the scratch"; false; }
+	gzip -dc "$NONCE_BUILD_DIR/nonce.1.gz" | cmp - "$NONCE_BUILD_DIR/nonce.1"
+}
+
+@test "an interrupted build of the docs leaves nothing of its own, and a killed one's goes at the next" {
+	#                signal  and
+	interrupted_docs TERM
+	interrupted_docs HUP
+	interrupted_docs INT
+	interrupted_docs TERM    again
+	interrupted_docs INT     again
+	interrupted_docs KILL
+}
+
+@test "the runs keep the user's files in the tree, whatever their names" {
+	local tree=$BATS_TEST_TMPDIR/tree entry kept=()
+	tree_in "$tree"
+	while read -r entry; do
+		case $entry in
+		*/) mkdir "$tree/$entry" "$NONCE_BUILD_DIR/$entry" ;;
+		*) touch "$tree/$entry" "$NONCE_BUILD_DIR/$entry" ;;
+		esac
+		kept+=("${entry%/}")
+	done <<-'END'
+		nonce.1.2.bak
+		nonce.1.20270104
+		nonce.1.99998/
+		nonce.1.gz.99997
+		pack-staging.99999
+		pack-staging.backup/
+		scratch.lock
 	END
-	pack "$BATS_TEST_TMPDIR/reference"
-	pack "$at"
-	cmp "$BATS_TEST_TMPDIR/reference/$package" "$at/$package"
-	[ "$(find "$at" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)" = \
-		"$(printf '%s\n' "$package" "${kept[@]}" | LC_ALL=C sort)" ] || { ls -A "$at"; false; }
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	[ -z "$("$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs 2>&1 >/dev/null)" ]
+	[ -z "$(pack "$tree" 2>&1)" ]
+	holds_only "$tree" cmake_install.cmake "$package" "${kept[@]}"
+	for entry in "${kept[@]}"; do
+		[ -e "$NONCE_BUILD_DIR/$entry" ] || { echo "the build removed $entry"; false; }
+		rm -r "${NONCE_BUILD_DIR:?}/$entry"
+	done
 }
 
 @test "lintian finds nothing in the Debian package, even at its pedantic and experimental levels" {

@@ -1,0 +1,77 @@
+# shellcheck shell=bash
+# Sourced by the scripts that write into a build tree, pack and
+# write-whole. Their runs of one tree take turns, each holding a lock on
+# the tree's directory, so whatever a run finds in the tree's scratch
+# directory was left by a run that has ended, such as a killed one,
+# whoever ran it and in whatever PID namespace. A run keeps its
+# temporaries there, renames each file into place once it is whole, and
+# removes the rest as it ends, after INT, TERM or HUP too.
+
+# die MESSAGE...: ends the run with MESSAGE, named after the script.
+die() {
+	echo "${0##*/}: $*" >&2
+	exit 1
+}
+
+# claim_build_tree TREE: waits for TREE's turn, five minutes at most, and
+# gives the run an empty directory of TREE's own, $scratch.
+claim_build_tree() {
+	local lock status=0
+	scratch=$1/scratch record=$1/install_manifest.txt claimed=
+	# Messages to a standard error that nobody reads any more, as after
+	# Ninja is interrupted, must not end the run before its cleanup, nor
+	# may a second signal.
+	trap '' PIPE
+	trap finish EXIT
+	trap 'on_signal INT' INT
+	trap 'on_signal TERM' TERM
+	trap 'on_signal HUP' HUP
+	exec {lock}<"$1" || die "cannot open the build tree $1"
+	flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
+	case $status in
+	0) ;;
+	75) die "another run has been writing into $1 for five minutes; end it, or wait and run again" ;;
+	*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
+	esac
+	clear_scratch
+	claimed=yes
+	mkdir -m 700 "$scratch"
+}
+
+# finish: clears the scratch of a run that claimed its tree, with INT,
+# TERM and HUP ignored, so that its rm, which a signal to the build's
+# process group reaches too, runs to the end.
+finish() {
+	trap '' INT TERM HUP
+	[ -z "$claimed" ] || clear_scratch
+}
+
+# on_signal SIGNAL: finishes, then ends the run by SIGNAL, so that
+# whoever started it sees why it ended.
+on_signal() {
+	finish
+	trap - "$1"
+	kill -s "$1" "$$"
+}
+
+# clear_scratch: removes the scratch directory and any record that
+# cmake --install made of an install into it. What it cannot remove,
+# as another user's, it names, with the command that removes it.
+clear_scratch() {
+	local left=()
+	rm -rf -- "$scratch" 2>/dev/null || left+=("$scratch")
+	if [ -s "$record" ] && awk -v own="$scratch/" 'index($0, own) != 1 { exit 1 }' "$record"; then
+		rm -f -- "$record" 2>/dev/null || left+=("$record")
+	fi
+	((${#left[@]} == 0)) || die "a run as another user, as with sudo, was killed and left" \
+		"${left[*]}, which only that user can remove: sudo rm -r ${left[*]}"
+}
+
+# write_whole FILE COMMAND...: writes what COMMAND prints as FILE, which
+# takes its place in one rename once COMMAND has succeeded.
+write_whole() {
+	local part
+	part=$scratch/${1##*/}
+	"${@:2}" >"$part" || die "could not write $1"
+	mv -fT -- "$part" "$1"
+}
