@@ -416,7 +416,9 @@ readme_run() {
 	[[ $(readme_run "$line") =~ ^[0-9a-f]{32}$ ]]
 	line=$(grep -o -m 1 'man -l /opt/[^ ]*' "$readme")
 	[ -f "$(readme_run "echo ${line#man -l }")" ] || { echo "$line: no such manual"; false; }
-	line=$(tr -s ' \n' '  ' <"$readme" | grep -o -m 1 '`sudo rm /usr/local/bin/nonce [^`]*`' | tr -d '`')
+	# Run twice, the second time without the link.
+	line=$(tr -s ' \n' '  ' <"$readme" | grep -o -m 1 '`sudo rm -f /usr/local/bin/nonce [^`]*`' | tr -d '`')
+	readme_run "$line"
 	readme_run "$line"
 	[ "$(cd "$row" && find bin opt | LC_ALL=C sort)" = "$(printf '%s\n' bin bin/other opt opt/nonce-notes opt/other opt/other/file)" ] ||
 		{ (cd "$row" && find bin opt); false; }
