@@ -49,7 +49,9 @@ add_honoured(compile 1 -fno-exceptions)
 add_honoured(link 1 LINKER:--as-needed -static-libgcc)
 
 # The fortify level is a compile option, not a definition, so that it
-# comes after, and replaces, any level in a packager's flags. Of the rest,
+# comes after, and replaces, any level in a packager's flags. A format
+# string that is not a literal and has no arguments fails the build, as
+# in every Debian package's. Of the rest,
 # each target takes what it has: -fcf-protection is x86's, return address
 # signing and branch targets arm64's, and stack clash probes are missing
 # from some, 32-bit ARM among them.
@@ -59,7 +61,8 @@ if(NONCE_HARDENING)
         INTERFACE_POSITION_INDEPENDENT_CODE ON)
     set(optimised $<NOT:$<CONFIG:Debug>>)
     target_compile_options(nonce_flags INTERFACE
-        $<${optimised}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS>)
+        $<${optimised}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS
+            -Wformat -Werror=format-security>)
     add_honoured(compile ${optimised} -fstack-protector-strong
         -fstack-clash-protection -fcf-protection=full
         -mbranch-protection=standard)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bats
-# How the build tree makes the tool, as ninja records it: the flag that
+# How the build tree makes the tool, as ninja records it: the flags that
 # hardening-check cannot see in the tool, and the files of the static
 # build's toolchain, whose change must link the tool again.
 
@@ -8,15 +8,18 @@ setup() {
 	command -v ninja >/dev/null || skip "ninja is not installed"
 }
 
-@test "an optimised build compiles every file of the tool with the stack protector" {
+@test "an optimised build compiles every file of the tool with the stack protector and format checks" {
 	[ -n "${NONCE_HARDENED-}" ] || skip "the build is not hardened and optimised"
-	local compiles
+	local compiles flag
 	compiles=$(ninja -C "$NONCE_BUILD_DIR" -t commands nonce | grep -e ' -c ')
 	[ -n "$compiles" ]
-	# Prints each compile line without it.
-	if grep -v -e ' -fstack-protector-strong ' <<<"$compiles"; then
-		false
-	fi
+	for flag in -fstack-protector-strong -Wformat -Werror=format-security; do
+		# Prints each compile line without the flag.
+		if grep -v -e " $flag " <<<"$compiles"; then
+			echo "without $flag"
+			false
+		fi
+	done
 }
 
 @test "the static tool is linked again when its compiler wrapper or link specs change" {
