@@ -40,11 +40,13 @@ function(add_honoured kind condition)
 endfunction()
 
 # The tool calls only the C library. Built without exceptions, its code
-# refers to no unwinder, which on ARM would load libgcc_s, and the
-# soft-float arithmetic that armel's byte scale calls is linked in from
-# libgcc's archive, not loaded from libgcc_s. Not every C++ driver drops
-# unused libraries by itself (clang++ here does not), and loading
-# libstdc++, libm and libgcc_s for nothing would slow every start-up.
+# names no unwinder: on ARM every function would otherwise name the
+# personality routine of ARM's unwinding tables, which links libgcc's
+# unwinder into the tool and doubles its size. The soft-float arithmetic
+# that armel's byte scale calls is linked in from libgcc's archive, not
+# loaded from libgcc_s. Not every C++ driver drops unused libraries by
+# itself (clang++ here does not), and loading libstdc++, libm and
+# libgcc_s for nothing would slow every start-up.
 add_honoured(compile 1 -fno-exceptions)
 add_honoured(link 1 LINKER:--as-needed -static-libgcc)
 

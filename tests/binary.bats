@@ -1,9 +1,10 @@
 #!/usr/bin/env bats
 # The executable named by $NONCE as a file, for the target it was built
-# for: what it loads, and the 64-bit time of a 32-bit build or the return
-# address signing of an arm64 one. It checks the hardening that
-# hardening-check finds in an optimised build. It also checks the line printed at pinned
-# seconds, which is the same on every architecture for one C library.
+# for: what it loads, that it carries no unwinder, and the 64-bit time of
+# a 32-bit build or the return address signing of an arm64 one. It checks
+# the hardening that hardening-check finds in an optimised build, and the
+# line printed at pinned seconds, which is the same on every architecture
+# for one C library.
 
 # shellcheck source=tests/emulator.bash
 source "$BATS_TEST_DIRNAME/emulator.bash"
@@ -29,6 +30,15 @@ setup() {
 	needed=$(sed -n "/(NEEDED).*\[$loader\]/d; s/.*(NEEDED).*\[\(.*\)\]/\1/p" \
 		<<<"$dynamic")
 	[ "$needed" = libc.so.6 ] || { echo "needs: $needed"; false; }
+}
+
+# Built with exceptions, ARM's tool would name the personality routine of
+# its unwinding tables in every function, which links libgcc's unwinder in.
+@test "the tool carries no unwinder" {
+	[ -z "${NONCE_SANITIZED-}" ] || skip "a sanitizer's runtime unwinds"
+	local unwinder
+	unwinder=$(LC_ALL=C readelf -sW "$NONCE" | grep -E '_Unwind_|__gxx_personality|__aeabi_unwind_cpp_pr' || true)
+	[ -z "$unwinder" ] || { echo "$unwinder"; false; }
 }
 
 @test "a 32-bit tool takes 64-bit time, and an arm64 one signs return addresses" {
