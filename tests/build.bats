@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
-# How the build tree makes the tool, as ninja records it: the flags that
-# hardening-check cannot see in the tool, and the files of the static
-# build's toolchain, whose change must link the tool again.
+# How the build tree makes the tool and its docs, as ninja records it:
+# the flags that hardening-check cannot see in the tool, the sources of
+# the docs, and the files of the static build's toolchain, whose change
+# must link the tool again.
 
 setup() {
 	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"
@@ -20,6 +21,18 @@ setup() {
 			false
 		fi
 	done
+}
+
+@test "each doc is made again when its source changes" {
+	local output input
+	while read -r output input; do
+		ninja -C "$NONCE_BUILD_DIR" -t query "$output" | sed -n '/^  input:/,/^  outputs:/p' |
+			grep -qFx "    $input" || { echo "$output is not made of $input"; false; }
+	done <<-END
+		nonce.1       $NONCE_SOURCE_DIR/doc/nonce.1.in
+		nonce.1.gz    nonce.1
+		changelog.gz  $NONCE_SOURCE_DIR/changelog
+	END
 }
 
 @test "the static tool is linked again when its compiler wrapper or link specs change" {
