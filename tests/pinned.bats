@@ -79,8 +79,9 @@ pinned() {
 	[ "$next" != "$long" ]
 }
 
-# examples_hold: each "$ ... faketime ..." command in the text on standard
-# input, run as written with nonce on the PATH, prints the line under it.
+# examples_hold: each faketime command in the code of the text on
+# standard input, after a "$ " prompt or none, run as written with nonce
+# on the PATH, prints the next line of code.
 examples_hold() {
 	local command shown got found=
 	while IFS= read -r command && IFS= read -r shown; do
@@ -90,10 +91,8 @@ examples_hold() {
 			printf '%s\n  got: %s\nshown: %s\n' "$command" "$got" "$shown"
 			return 1
 		}
-	done < <(awk '/^ *\$ .*faketime / {
-		sub(/^ *\$ /, ""); print
-		getline; sub(/^ */, ""); print
-	}')
+	done < <(awk 'command && /^    +[^ ]/ { sub(/^ */, ""); print; command = 0 }
+		/^    +(\$ )?(TZ=[^ ]* )?faketime / { sub(/^ *(\$ )?/, ""); print; command = 1 }')
 	[ -n "$found" ]
 }
 
@@ -112,7 +111,7 @@ examples_hold() {
 @test "the README's line for the static build is the one it prints at the example's second" {
 	[ -n "${NONCE_AT_FIXED_CLOCK-}" ] || skip "the tool is not the static build"
 	local readme=$NONCE_SOURCE_DIR/README.md example shown got
-	example=$(grep -m 1 '^ *\$ TZ=UTC faketime ' "$readme")
+	example=$(grep -m 1 '^    TZ=UTC faketime ' "$readme")
 	[[ $example =~ -f\ \'([^\']*)\'\ nonce\ ([0-9]+)$ ]]
 	# The text may wrap anywhere between its words.
 	shown=$(tr -s ' \n' '  ' <"$readme" |
