@@ -1,0 +1,41 @@
+# Read before project(), which would stop at the first compiler it cannot
+# find and keep the rest of what it found in the cache: the compilers and
+# checkers that a preset names, each by the package that has it, so that
+# one message names all of them and the same command then works in the
+# same tree. A test preset's bats is named with them; the test tools are
+# otherwise checked with the tests.
+
+set(missing_packages "")
+if(CMAKE_CXX_COMPILER STREQUAL "clang++")
+    find_program(NONCE_CLANG clang++)
+    set(clang_tools ${NONCE_CLANG})
+    if(clang_tools AND CMAKE_CXX_CLANG_TIDY)
+        find_program(NONCE_CLANG_TIDY ${CMAKE_CXX_CLANG_TIDY})
+        set(clang_tools ${NONCE_CLANG_TIDY})
+    endif()
+    if(clang_tools AND (CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR NONCE_FUZZ))
+        execute_process(COMMAND ${NONCE_CLANG} --print-runtime-dir
+            OUTPUT_VARIABLE runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+        file(GLOB clang_tools "${runtime_dir}/libclang_rt.asan*")
+    endif()
+    if(NOT clang_tools)
+        list(APPEND missing_packages clang clang-tidy libclang-rt-dev)
+    endif()
+endif()
+if(CMAKE_TOOLCHAIN_FILE MATCHES "musl\\.cmake$")
+    find_program(NONCE_MUSL_GCC musl-gcc)
+    if(NOT NONCE_MUSL_GCC)
+        list(APPEND missing_packages musl-tools)
+    endif()
+endif()
+if(missing_packages AND NONCE_REQUIRE_TEST_TOOLS)
+    find_program(BATS bats)
+    if(NOT BATS)
+        list(APPEND missing_packages bats)
+    endif()
+endif()
+if(missing_packages)
+    list(JOIN missing_packages " " missing_packages)
+    message(FATAL_ERROR "This build needs packages that are not installed: "
+        "sudo apt-get install -y ${missing_packages}")
+endif()
