@@ -35,7 +35,7 @@ setup() {
 		skip "the tool is not g++'s hardened build against glibc"
 	command -v hardening-check >/dev/null || skip "devscripts is not installed"
 	local line
-	line=$(sed -n 's|^    \(LC_ALL=C hardening-check .*\) build/release/nonce$|\1|p' \
+	line=$(sed -n 's|^    \(LC_ALL=C hardening-check .*\) build/dev/nonce$|\1|p' \
 		"$NONCE_SOURCE_DIR/HACKING.md")
 	[ -n "$line" ]
 	bash -c "$line \"\$0\"" "$NONCE"
