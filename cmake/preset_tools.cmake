@@ -1,9 +1,9 @@
-# Read before project(), which would stop at the first compiler it cannot
-# find and keep the rest of what it found in the cache: the compilers and
-# checkers that a preset names, each by the package that has it, so that
-# one message names all of them and the same command then works in the
-# same tree. A test preset's bats is named with them; the test tools are
-# otherwise checked with the tests.
+# The compilers and checkers that a preset names, each by the package
+# that has it, checked before project(). project() would stop at the
+# first compiler it cannot find and keep the rest of what it found in the
+# cache. So one message names all of them, and the same command then
+# works in the same tree. A test preset's bats is named with them; the
+# test tools are otherwise checked with the tests.
 
 set(missing_packages "")
 if(CMAKE_CXX_COMPILER STREQUAL "clang++")

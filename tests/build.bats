@@ -1,8 +1,8 @@
 #!/usr/bin/env bats
-# How the build tree makes the tool and its docs, as ninja records it:
-# the flags that hardening-check cannot see in the tool, the sources of
-# the docs, and the files of the static build's toolchain, whose change
-# must link the tool again.
+# How the build tree makes the tool and its docs, as ninja records it.
+# It checks the flags that hardening-check cannot see in the tool, the
+# sources of the docs, and the files of the static build's toolchain,
+# whose change must link the tool again.
 
 setup() {
 	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"

@@ -258,9 +258,9 @@ exec "%s" "$@"
 }
 
 # in_group COMMAND...: starts COMMAND as a terminal starts a build, in a
-# process group of its own, $group, with the signals at their defaults,
-# since asynchronous commands start with SIGINT ignored, and a standard
-# error that nobody reads once it has ended; $stalls comes first on PATH.
+# process group of its own, $group, with a standard error that nobody
+# reads once it has ended and $stalls first on PATH. Its signals are at
+# their defaults, since asynchronous commands start with SIGINT ignored.
 # It returns once a stalled program has started.
 in_group() {
 	(exec setsid env --default-signal PATH="$stalls:$PATH" "$@" >/dev/null 2> >(true)) &
@@ -342,8 +342,8 @@ turns() {
 
 # written_whole FILE PROGRAM: while PROGRAM, which writes FILE of the
 # build tree, has written part of it, FILE is still the whole one from
-# before, or not there at all, and a release file made meanwhile waits
-# for it and holds it whole.
+# before, or not there at all. A release file made meanwhile waits for it
+# and holds it whole.
 written_whole() {
 	local file=$NONCE_BUILD_DIR/$1 building packing
 	stall "$2" part
@@ -612,7 +612,7 @@ interrupted() {
 
 # interrupted_docs SIGNAL [again]: a build of the docs that gets SIGNAL
 # while gzip runs, and with again a second time as it cleans up, leaves
-# nothing of its own in the build tree; with SIGNAL KILL, it leaves its
+# nothing of its own in the build tree. With SIGNAL KILL, it leaves its
 # scratch, which the next build removes. Either way the next build makes
 # the docs whole.
 interrupted_docs() {
