@@ -36,6 +36,6 @@ if(missing_packages AND NONCE_REQUIRE_TEST_TOOLS)
 endif()
 if(missing_packages)
     list(JOIN missing_packages " " missing_packages)
-    message(FATAL_ERROR "This build needs packages that are not installed: "
-        "sudo apt-get install -y ${missing_packages}")
+    message(FATAL_ERROR "This build needs packages that are not installed, "
+        "which this installs:\n  sudo apt-get install -y ${missing_packages}")
 endif()
