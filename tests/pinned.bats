@@ -81,7 +81,8 @@ pinned() {
 
 # examples_hold: each faketime command in the code of the text on
 # standard input, after a "$ " prompt or none, run as written with nonce
-# on the PATH, prints the next line of code.
+# on the PATH, prints the line that follows it: the next line of code, or
+# else the first "prints `LINE`" of the text.
 examples_hold() {
 	local command shown got found=
 	while IFS= read -r command && IFS= read -r shown; do
@@ -92,6 +93,7 @@ examples_hold() {
 			return 1
 		}
 	done < <(awk 'command && /^    +[^ ]/ { sub(/^ */, ""); print; command = 0 }
+		command && match($0, /prints `[^`]*`/) { print substr($0, RSTART + 8, RLENGTH - 9); command = 0 }
 		/^    +(\$ )?(TZ=[^ ]* )?faketime / { sub(/^ *(\$ )?/, ""); print; command = 1 }')
 	[ -n "$found" ]
 }
