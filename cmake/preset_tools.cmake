@@ -13,10 +13,18 @@ if(CMAKE_CXX_COMPILER STREQUAL "clang++")
         find_program(NONCE_CLANG_TIDY ${CMAKE_CXX_CLANG_TIDY})
         set(clang_tools ${NONCE_CLANG_TIDY})
     endif()
+    # Where clang keeps its sanitizers' runtimes differs by release, so
+    # this asks it to link a program with them.
     if(clang_tools AND (CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR NONCE_FUZZ))
-        execute_process(COMMAND ${NONCE_CLANG} --print-runtime-dir
-            OUTPUT_VARIABLE runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-        file(GLOB clang_tools "${runtime_dir}/libclang_rt.asan*")
+        set(program ${CMAKE_BINARY_DIR}/CMakeFiles/sanitized)
+        file(WRITE ${program}.cpp "int main() {}\n")
+        execute_process(COMMAND ${NONCE_CLANG} -fsanitize=address,undefined ${program}.cpp
+                -o ${program}
+            RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+        file(REMOVE ${program} ${program}.cpp)
+        if(failed)
+            set(clang_tools "")
+        endif()
     endif()
     if(NOT clang_tools)
         list(APPEND missing_packages clang clang-tidy libclang-rt-dev)
