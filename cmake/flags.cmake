@@ -42,7 +42,7 @@ endfunction()
 # The tool calls only the C library. Built without exceptions, its code
 # names no unwinder: on ARM every function would otherwise name the
 # personality routine of ARM's unwinding tables, which links libgcc's
-# unwinder into the tool and doubles its size. The soft-float arithmetic
+# unwinder into the tool and nearly doubles its size. The soft-float arithmetic
 # that armel's byte scale calls is linked in from libgcc's archive, not
 # loaded from libgcc_s. Not every C++ driver drops unused libraries by
 # itself (clang++ here does not), and loading libstdc++, libm and
