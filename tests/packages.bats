@@ -53,6 +53,13 @@ tree_in() {
 	grep -qF "file(WRITE \"$1/" "$1/cmake_install.cmake"
 }
 
+# pack_line TREE CMAKE STRIP: sets $pack_command to the command with
+# which the build's target runs pack for TREE, with CMAKE and STRIP as
+# its tools.
+pack_line() {
+	pack_command=("$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$1" "$2" "$3" "$changelog_time")
+}
+
 # pack TREE [VARIABLE=VALUE...]: makes the release file in the build tree
 # TREE, in the environment that the VARIABLEs change, as the build's
 # target does; a TREE without an install script is made one by tree_in
@@ -68,8 +75,8 @@ pack() {
 	elif [ -n "${via-}" ]; then
 		read -ra run <<<"$via"
 	fi
-	"${run[@]}" env "$@" "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
-		"$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}" "$changelog_time" >/dev/null
+	pack_line "$tree" "$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}"
+	"${run[@]}" env "$@" "${pack_command[@]}" >/dev/null
 }
 
 # holds_only DIRECTORY ENTRY...: DIRECTORY holds the ENTRYs and nothing else.
@@ -287,8 +294,8 @@ turns() {
 	fi
 	# A process that has exec'd sleep reaps no child.
 	[ "$end" != zombie ] || run=(sh -c '"$@" & echo $! >"$0"; exec sleep 30' "$BATS_TEST_TMPDIR/first")
-	in_group "${run[@]}" "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
-		"$CMAKE_COMMAND" "$stalls/strip" "$changelog_time"
+	pack_line "$tree" "$CMAKE_COMMAND" "$stalls/strip"
+	in_group "${run[@]}" "${pack_command[@]}"
 	first=$group
 	case $end in
 	finishes)
@@ -301,8 +308,8 @@ turns() {
 		wait "$second"
 		;;
 	"finishes, the second interrupted")
-		(exec setsid env --default-signal "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
-			"$CMAKE_COMMAND" "$CMAKE_STRIP" "$changelog_time" 2>/dev/null) & second=$!
+		pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
+		(exec setsid env --default-signal "${pack_command[@]}" 2>/dev/null) & second=$!
 		sleep 1
 		kill -s TERM -- "-$second"
 		! wait "$second" || { echo "the second run ended well"; false; }
@@ -512,8 +519,8 @@ fails() {
 	rm "$tree/install_manifest.txt"
 	# What root's run left when it was killed after its install.
 	stall strip
-	in_group "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
-		"$CMAKE_COMMAND" "$stalls/strip" "$changelog_time"
+	pack_line "$tree" "$CMAKE_COMMAND" "$stalls/strip"
+	in_group "${pack_command[@]}"
 	interrupt KILL
 	[ -s "$tree/install_manifest.txt" ]
 	local errors status=0
@@ -579,8 +586,8 @@ interrupted() {
 	[ "$program" != cmake ] || cmake_program=$stalls/cmake
 	[ "$program" != strip ] || strip_program=$stalls/strip
 	[ -z "${3-}" ] || signal_again "$signal"
-	in_group "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$tree" \
-		"$cmake_program" "$strip_program" "$changelog_time"
+	pack_line "$tree" "$cmake_program" "$strip_program"
+	in_group "${pack_command[@]}"
 	interrupt "$signal"
 	if [ "$signal" = KILL ]; then
 		[ -d "$tree/scratch" ] || { echo "SIGKILL left nothing"; false; }
