@@ -14,8 +14,9 @@ if(CMAKE_CXX_COMPILER STREQUAL "clang++")
         set(clang_tools ${NONCE_CLANG_TIDY})
     endif()
     # Where clang keeps its sanitizers' runtimes differs by release, so
-    # this asks it to link a program with them.
-    if(clang_tools AND (CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR NONCE_FUZZ))
+    # this asks it, once a tree, to link a program with them.
+    if(clang_tools AND (CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR NONCE_FUZZ)
+            AND NOT NONCE_CLANG_SANITIZES)
         set(program ${CMAKE_BINARY_DIR}/CMakeFiles/sanitized)
         file(WRITE ${program}.cpp "int main() {}\n")
         execute_process(COMMAND ${NONCE_CLANG} -fsanitize=address,undefined ${program}.cpp
@@ -24,6 +25,8 @@ if(CMAKE_CXX_COMPILER STREQUAL "clang++")
         file(REMOVE ${program} ${program}.cpp)
         if(failed)
             set(clang_tools "")
+        else()
+            set(NONCE_CLANG_SANITIZES ON CACHE INTERNAL "clang++ links the sanitizers' runtimes")
         endif()
     endif()
     if(NOT clang_tools)
