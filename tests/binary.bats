@@ -57,21 +57,19 @@ setup() {
 
 # What hardening-check cannot find in the tool, and why, is in HACKING.md's
 # Hardening. The dev preset's tests set NONCE_AS_SHIPPED, since the README
-# gives them as the test of the tool as it ships.
+# gives them as the test of the tool as it ships, which is fortified too.
 @test "hardening-check finds the hardening of an optimised build" {
-	if [ -z "${NONCE_HARDENED-}" ]; then
-		[ -z "${NONCE_AS_SHIPPED-}" ] || {
-			echo "the tool as it ships is hardened and optimised; this build is not"
-			false
-		}
-		skip "the build is not hardened and optimised"
+	if [ -z "${NONCE_FORTIFIED-}" ] && [ -n "${NONCE_AS_SHIPPED-}" ]; then
+		echo "the tool as it ships is hardened, optimised and fortified; this build is not"
+		false
 	fi
+	[ -n "${NONCE_HARDENED-}" ] || skip "the build is not hardened and optimised"
 	command -v hardening-check >/dev/null || skip "devscripts is not installed"
 	local left_out=(--nostackprotector --nocfprotection) options
 	options=$(hardening-check --help 2>&1 || true)
 	[[ $options != *--nobranchprotection* ]] || left_out+=(--nobranchprotection)
-	[ "$NONCE_COMPILER" = GNU ] || left_out+=(--nofortify)
-	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] || left_out+=(--nofortify --nopie)
+	[ -n "${NONCE_FORTIFIED-}" ] || left_out+=(--nofortify)
+	[ -z "${NONCE_AT_FIXED_CLOCK-}" ] || left_out+=(--nopie)
 	LC_ALL=C hardening-check "${left_out[@]}" "$NONCE"
 }
 

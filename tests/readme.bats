@@ -31,8 +31,7 @@ setup() {
 }
 
 @test "HACKING.md's hardening-check line passes on the tool as it ships" {
-	[[ -n ${NONCE_HARDENED-} && $NONCE_COMPILER == GNU && -z ${NONCE_AT_FIXED_CLOCK-} ]] ||
-		skip "the tool is not g++'s hardened build against glibc"
+	[ -n "${NONCE_FORTIFIED-}" ] || skip "the tool is not g++'s hardened, fortified build against glibc"
 	command -v hardening-check >/dev/null || skip "devscripts is not installed"
 	local line
 	line=$(sed -n 's|^    \(LC_ALL=C hardening-check .*\) build/dev/nonce$|\1|p' \
