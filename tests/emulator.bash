@@ -12,10 +12,13 @@ error_text=("${emulator[@]}" "$ERROR_TEXT")
 # at_fixed_clock SECOND ARGUMENT...: runs the tool with its clock stopped at
 # SECOND by tests/fixed_clock.cpp: linked into a copy of the static tool,
 # NONCE_AT_FIXED_CLOCK, or preloaded into any other from FIXED_CLOCK_LIBRARY.
+# The loader splits LD_PRELOAD at blanks, which a build tree's path may
+# hold, so the library is preloaded by its name and found in its directory.
 at_fixed_clock() {
 	if [ -n "${NONCE_AT_FIXED_CLOCK-}" ]; then
 		FIXED_CLOCK=$1 "${emulator[@]}" "$NONCE_AT_FIXED_CLOCK" "${@:2}"
 	else
-		FIXED_CLOCK=$1 LD_PRELOAD=$FIXED_CLOCK_LIBRARY "${nonce[@]}" "${@:2}"
+		FIXED_CLOCK=$1 LD_LIBRARY_PATH=${FIXED_CLOCK_LIBRARY%/*} LD_PRELOAD=${FIXED_CLOCK_LIBRARY##*/} \
+			"${nonce[@]}" "${@:2}"
 	fi
 }
