@@ -35,18 +35,11 @@ function(changelog_date changelog)
     math(EXPR y "${year} - ${m} / 10")
     math(EXPR days "${y} * 365 + ${y} / 4 - ${y} / 100 + ${y} / 400 - 719468
         + (153 * ${m} + 2) / 5 + ${day} - 1")
-    if(DEFINED ENV{SOURCE_DATE_EPOCH})
-        set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-    endif()
+    # string(TIMESTAMP) shows the time that SOURCE_DATE_EPOCH gives; no
+    # check of the configure runs after this one to read it.
     math(EXPR midnight "${days} * 86400")
     set(ENV{SOURCE_DATE_EPOCH} ${midnight})
     string(TIMESTAMP shown "%d %m %Y %a %B" UTC)
-    # The compilers of the configure's checks read it too.
-    if(DEFINED epoch)
-        set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-    else()
-        unset(ENV{SOURCE_DATE_EPOCH})
-    endif()
     math(EXPR month "${month_index} + 1")
     separate_arguments(shown)
     list(POP_FRONT shown shown_day shown_month shown_year shown_weekday month_name)

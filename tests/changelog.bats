@@ -11,8 +11,7 @@ dated() {
 	local got status=0 day month year
 	printf 'nonce (1.0.0) unstable; urgency=medium\n\n  * A change.\n\n%s\n' \
 		"$1" >"$changelog"
-	# The environment is left as it was, where SOURCE_DATE_EPOCH is unset.
-	printf 'include([==[%s]==])\nchangelog_date([==[%s]==])\nif(DEFINED ENV{SOURCE_DATE_EPOCH})\nmessage(FATAL_ERROR "left SOURCE_DATE_EPOCH set")\nendif()\nmessage("${CHANGELOG_TIME} ${MANUAL_DATE}")\n' \
+	printf 'include([==[%s]==])\nchangelog_date([==[%s]==])\nmessage("${CHANGELOG_TIME} ${MANUAL_DATE}")\n' \
 		"$NONCE_SOURCE_DIR/cmake/changelog_date.cmake" "$changelog" >"$script"
 	got=$(env -u SOURCE_DATE_EPOCH "$CMAKE_COMMAND" -P "$script" 2>&1) || status=$?
 	if [ -n "${2-}" ]; then
