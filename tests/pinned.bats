@@ -80,9 +80,9 @@ pinned() {
 }
 
 # examples_hold: each faketime command in the code of the text on
-# standard input, after a "$ " prompt or none, run as written with nonce
-# on the PATH, prints the line that follows it: the next line of code, or
-# else the first "prints `LINE`" of the text.
+# standard input, run as written with nonce on the PATH, prints the line
+# that follows it. A command may follow a "$ " prompt; the line after it
+# is the next line of code, or else the first "prints `LINE`" of the text.
 examples_hold() {
 	local command shown got found=
 	while IFS= read -r command && IFS= read -r shown; do

@@ -47,7 +47,7 @@ listed() {
 
 @test "the commands in the README and HACKING.md name presets, build trees, targets, files and a version that exist" {
 	[ -f "$NONCE_BUILD_DIR/build.ninja" ] || skip "the build tree is not Ninja's"
-	local commands version name wrong=() kind lister presets targets
+	local commands version name line wrong=() kind lister presets targets
 	# The indented code lines and the inline code of both files.
 	commands=$(sed -n 's/^    //p' "$readme" "$NONCE_SOURCE_DIR/HACKING.md"
 		grep -ho '`[^`]*`' "$readme" "$NONCE_SOURCE_DIR/HACKING.md" | tr -d '`')
@@ -75,8 +75,9 @@ listed() {
 	done < <(grep -Eo '(^|[ "])(src|tests|doc|cmake|bench|\.ci)/[[:alnum:]_./-]*[[:alnum:]_]' \
 		<<<"$commands" | sed 's/^[ "]//' | sort -u)
 	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
-	while read -r name; do
-		[ "$name" = "$version" ] || wrong+=("version $name")
-	done < <(grep -Eo '(nonce[-_]|release )[0-9][0-9.]*[0-9]' "$readme" | sed 's/^[^0-9]*//' | sort -u)
+	while IFS=: read -r line name; do
+		name=${name##*[-_ ]}
+		[ "$name" = "$version" ] || wrong+=("README.md, line $line: version $name")
+	done < <(grep -Eno '(nonce[-_]|release )[0-9][0-9.]*[0-9]' "$readme")
 	[ "${#wrong[@]}" -eq 0 ] || { printf '%s\n' "${wrong[@]}"; false; }
 }
