@@ -15,11 +15,13 @@ setup() {
 	headers=$(LC_ALL=C readelf -hlW "$NONCE")
 }
 
+# The static-test preset's tests set NONCE_STATIC_MUSL, for a tool that
+# must be static whatever its build says.
 @test "the tool loads the C library alone, and the static one nothing" {
 	[ -z "${NONCE_SANITIZED-}" ] || skip "a sanitizer's runtime loads more"
 	local dynamic loader needed
 	dynamic=$(LC_ALL=C readelf -dW "$NONCE")
-	if [ -n "${NONCE_AT_FIXED_CLOCK-}" ]; then
+	if [ -n "${NONCE_AT_FIXED_CLOCK-}${NONCE_STATIC_MUSL-}" ]; then
 		[[ $headers != *'program interpreter'* && $dynamic != *'(NEEDED)'* ]] ||
 			{ echo "$headers$dynamic"; false; }
 		return
