@@ -322,7 +322,8 @@ turns() {
 		! wait "$first"
 		;;
 	zombie)
-		kill -s KILL "$(cat "$BATS_TEST_TMPDIR/stalled")" "$(cat "$BATS_TEST_TMPDIR/first")"
+		# The run first, so that it cannot see its strip end and clean up.
+		kill -s KILL "$(cat "$BATS_TEST_TMPDIR/first")" "$(cat "$BATS_TEST_TMPDIR/stalled")"
 		sleep 0.2
 		[ "$(ps -o stat= -p "$(cat "$BATS_TEST_TMPDIR/first")")" = Z ] ||
 			{ echo "the first run is not a zombie"; false; }
