@@ -193,12 +193,12 @@ target() {
 	pack "$at/reference"
 	#                  tree               environment
 	(umask 077 && target)
-	target                                GZIP=--rsyncable TAR_OPTIONS=--record-size=512
+	target                                GZIP=--rsyncable TAR_OPTIONS=--label=tampered
 	(umask 000 && same "$at/000")
 	(umask 002 && same "$at/002")
 	same               "$at/environment"  CMAKE_INSTALL_MODE=ABS_SYMLINK \
 		DESTDIR="$at/elsewhere" SOURCE_DATE_EPOCH= GZIP=--rsyncable \
-		TAR_OPTIONS=--record-size=512 TAPE=/dev/null DPKG_ROOT="$at/elsewhere" DPKG_ADMINDIR="$at/elsewhere" \
+		TAR_OPTIONS=--label=tampered TAPE=/dev/null DPKG_ROOT="$at/elsewhere" DPKG_ADMINDIR="$at/elsewhere" \
 		DPKG_DEB_COMPRESSOR_TYPE=none DPKG_DEB_COMPRESSOR_LEVEL=1
 	same               "$at/links"        CMAKE_INSTALL_MODE=REL_SYMLINK
 	same               "$at/br[x] *"
@@ -382,6 +382,20 @@ written_whole() {
 	#             file       writer
 	written_whole nonce.1    sed
 	written_whole nonce.1.gz gzip
+}
+
+@test "a doc or release file made again takes the old one's place, never rewriting it" {
+	local file inodes
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	pack "$NONCE_BUILD_DIR"
+	inodes=$(cd "$NONCE_BUILD_DIR" && stat -c '%i %n' nonce.1.gz "$package")
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	pack "$NONCE_BUILD_DIR"
+	while read -r _ file; do
+		! grep -qxF "$(cd "$NONCE_BUILD_DIR" && stat -c '%i %n' "$file")" <<<"$inodes" ||
+			{ echo "$file was rewritten in place"; false; }
+	done <<<"$inodes"
 }
 
 @test "the configure writes none of the docs, which the build writes whole" {
