@@ -507,15 +507,25 @@ fails() {
 			fails "the file system of $at/11 cannot lock it" "$at/11"
 	fi
 	[ "$kind" = deb ] || return 0
-	# A build tree whose tool is another machine's: this one's with its
-	# ELF class changed, from 64 to 32 bits or back.
-	mkdir "$at/foreign"
-	cp "$NONCE" "$at/foreign/nonce"
-	printf '%b' "\\$(($(od -An -tu1 -j4 -N1 "$NONCE") == 2 ? 1 : 2))" |
-		dd of="$at/foreign/nonce" bs=1 seek=4 conv=notrunc 2>/dev/null
+	local class machine
+	class=$(od -An -tu1 -j4 -N1 "$NONCE")
+	machine=$(od -An -tu1 -j18 -N1 "$NONCE")
+	#             directory        byte  value                              message
+	foreign_fails "$at/class"      4     $((class == 2 ? 1 : 2))            "bin/nonce is built for another machine than dpkg's"
+	foreign_fails "$at/machine"    18    $((machine == 183 ? 62 : 183))     "bin/nonce is built for another machine than dpkg's"
+	foreign_fails "$at/relinked"   0     0                                  "bin/nonce changed while it was packed"
+}
+
+# foreign_fails TREE OFFSET VALUE MESSAGE: a build tree whose tool is this
+# one's with the byte at OFFSET set to VALUE, as another machine's or as
+# one being linked again, fails with MESSAGE.
+foreign_fails() {
+	mkdir "$1"
+	cp "$NONCE" "$1/nonce"
+	printf '%b' "\\$(printf %03o "$3")" | dd of="$1/nonce" bs=1 seek="$2" conv=notrunc 2>/dev/null
 	printf 'file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/bin" TYPE PROGRAM FILES "%s")\n' \
-		"$at/foreign/nonce" >"$at/foreign/cmake_install.cmake"
-	fails "bin/nonce is built for another machine than dpkg's" "$at/foreign"
+		"$1/nonce" >"$1/cmake_install.cmake"
+	fails "$4" "$1"
 }
 
 @test "what root leaves in a user's tree stops the user's run with the command that removes it" {
