@@ -19,13 +19,9 @@ claim_build_tree() {
 	local lock status=0
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
 	# Messages to a standard error that nobody reads any more, as after
-	# Ninja is interrupted, must not end the run before its cleanup, nor
-	# may a second signal.
+	# Ninja is interrupted, must not end the run before its cleanup.
 	trap '' PIPE
 	trap finish EXIT
-	trap 'on_signal INT' INT
-	trap 'on_signal TERM' TERM
-	trap 'on_signal HUP' HUP
 	exec {lock}<"$1" || die "cannot open the build tree $1"
 	flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
 	case $status in
@@ -44,14 +40,6 @@ claim_build_tree() {
 finish() {
 	trap '' INT TERM HUP
 	[ -z "$claimed" ] || clear_scratch
-}
-
-# on_signal SIGNAL: finishes, then ends the run by SIGNAL, so that
-# whoever started it sees why it ended.
-on_signal() {
-	finish
-	trap - "$1"
-	kill -s "$1" "$$"
 }
 
 # clear_scratch: removes the scratch directory and any record that
