@@ -14,7 +14,9 @@ die() {
 }
 
 # claim_build_tree TREE: waits for TREE's turn, five minutes at most, and
-# gives the run an empty directory of TREE's own, $scratch.
+# gives the run an empty directory of TREE's own, $scratch. What the run
+# writes, every user may read, as with the build's other files, even
+# under root's umask.
 claim_build_tree() {
 	local lock status=0
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
@@ -22,6 +24,7 @@ claim_build_tree() {
 	# Ninja is interrupted, must not end the run before its cleanup.
 	trap '' PIPE
 	trap finish EXIT
+	umask 022
 	exec {lock}<"$1" || die "cannot open the build tree $1"
 	flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
 	case $status in
@@ -43,12 +46,13 @@ finish() {
 }
 
 # clear_scratch: removes the scratch directory and any record that
-# cmake --install made of an install into it. What it cannot remove,
-# as another user's, it names, with the command that removes it.
+# cmake --install made of an install into it, even an empty one. What it
+# cannot remove, as another user's, it names, with the command that
+# removes it.
 clear_scratch() {
 	local left=()
 	rm -rf -- "$scratch" 2>/dev/null || left+=("$scratch")
-	if [ -s "$record" ] && awk -v own="$scratch/" 'index($0, own) != 1 { exit 1 }' "$record"; then
+	if [ -e "$record" ] && awk -v own="$scratch/" 'index($0, own) != 1 { exit 1 }' "$record" 2>/dev/null; then
 		rm -f -- "$record" 2>/dev/null || left+=("$record")
 	fi
 	((${#left[@]} == 0)) || die "a run as another user, as with sudo, was killed and left" \

@@ -542,10 +542,15 @@ foreign_fails() {
 	echo /usr/local/bin/nonce >"$tree/install_manifest.txt"
 	who=plain fails "not yours to write, as after a sudo install: sudo rm $tree/install_manifest.txt" "$tree"
 	rm "$tree/install_manifest.txt"
+	# What root's run makes under root's own umask, the user's replaces.
+	(umask 077 && pack "$tree")
+	who=plain same "$tree"
 	# What root's run left when it was killed after its install.
 	stall strip
 	pack_line "$tree" "$CMAKE_COMMAND" "$stalls/strip"
+	umask 077
 	in_group "${pack_command[@]}"
+	umask 022
 	interrupt KILL
 	[ -s "$tree/install_manifest.txt" ]
 	local errors status=0
@@ -558,7 +563,12 @@ foreign_fails() {
 
 @test "a run leaves nothing in the build tree but its file, not even a record of its install" {
 	local before=$BATS_TEST_TMPDIR/before left
-	rm -f "$NONCE_BUILD_DIR/install_manifest.txt"
+	# The record that a run killed as its install began left empty goes
+	# at the next run, even the docs'.
+	: >"$NONCE_BUILD_DIR/install_manifest.txt"
+	touch "$NONCE_BUILD_DIR/nonce.1"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	[ ! -e "$NONCE_BUILD_DIR/install_manifest.txt" ] || { echo "an empty record was kept"; false; }
 	: >"$before"
 	pack "$NONCE_BUILD_DIR"
 	left=$(find "$NONCE_BUILD_DIR" ! -type d -newer "$before" ! -path "$NONCE_BUILD_DIR/$package")
