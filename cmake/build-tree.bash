@@ -13,25 +13,50 @@ die() {
 	exit 1
 }
 
-# claim_build_tree TREE: waits for TREE's turn, five minutes at most, and
-# gives the run an empty directory of TREE's own, $scratch. What the run
-# writes, every user may read, as with the build's other files, even
-# under root's umask.
+# holders TREE: the processes other than this run that hold TREE open,
+# as its lock is held, each as "PID (NAME)", or those this user cannot see.
+holders() {
+	local fd pid held=()
+	for fd in /proc/[0-9]*/fd/*; do
+		pid=${fd#/proc/} pid=${pid%%/*}
+		[[ $pid == @($$|$BASHPID) || ! $fd -ef $1 || " ${held[*]} " == *" $pid "* ]] ||
+			held+=("$pid ($(<"/proc/$pid/comm"))")
+	done 2>/dev/null
+	echo "${held[*]:-a process of another user or PID namespace}"
+}
+
+# claim_build_tree TREE: waits for TREE's turn, five minutes at most,
+# saying at once that it waits and for which processes, and gives the run
+# an empty directory of TREE's own, $scratch. What the run writes, every
+# user may read, as with the build's other files, even under root's umask.
 claim_build_tree() {
-	local lock status=0
+	local lock status
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
 	# Messages to a standard error that nobody reads any more, as after
 	# Ninja is interrupted, must not end the run before its cleanup.
 	trap '' PIPE
 	trap finish EXIT
 	umask 022
-	exec {lock}<"$1" || die "cannot open the build tree $1"
-	flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
-	case $status in
-	0) ;;
-	75) die "another run has been writing into $1 for five minutes; end it, or wait and run again" ;;
-	*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
-	esac
+	command -v flock >/dev/null || die "the build needs flock (package util-linux)"
+	# A tree moved or replaced while the run waited is no longer the one
+	# at $1, whose lock the run then takes in turn.
+	while :; do
+		exec {lock}<"$1" || die "cannot open the build tree $1"
+		status=0
+		flock --nonblock --conflict-exit-code 75 "$lock" || status=$?
+		if [ "$status" -eq 75 ]; then
+			echo "${0##*/}: $1 is held by $(holders "$1"); waiting for its turn, five minutes at most" >&2
+			status=0
+			flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
+		fi
+		case $status in
+		0) ;;
+		75) die "$1 is still held after five minutes by $(holders "$1"); run again once that has ended, or end it, as kill PID does" ;;
+		*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
+		esac
+		[ ! "/dev/fd/$lock" -ef "$1" ] || break
+		exec {lock}<&-
+	done
 	clear_scratch
 	claimed=yes
 	mkdir -m 700 "$scratch"

@@ -17,18 +17,19 @@ changelog_date(changelog)
 
 # The build, not the configure, writes each file, whole, through
 # write-whole, so that builds of one tree that overlap, and the release
-# files made meanwhile, never see half of one.
+# files made meanwhile, never see half of one. Ninja runs such commands one
+# at a time, and shows at once that one waits for another build's.
 set(write_whole ${PROJECT_SOURCE_DIR}/cmake/write-whole ${PROJECT_BINARY_DIR})
 add_custom_command(OUTPUT nonce.1
     COMMAND ${write_whole} nonce.1 sed -e "s/@MANUAL_DATE@/${MANUAL_DATE}/"
         -e "s/@PROJECT_VERSION@/${PROJECT_VERSION}/" ${PROJECT_SOURCE_DIR}/doc/nonce.1.in
     DEPENDS doc/nonce.1.in
-    VERBATIM)
+    USES_TERMINAL VERBATIM)
 foreach(doc ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_SOURCE_DIR}/changelog)
     cmake_path(GET doc FILENAME name)
     add_custom_command(OUTPUT ${name}.gz
         COMMAND ${write_whole} ${name}.gz gzip -9nc ${doc}
         DEPENDS ${doc}
-        VERBATIM)
+        USES_TERMINAL VERBATIM)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS nonce.1.gz changelog.gz)

@@ -221,15 +221,32 @@ target() {
 	who=another same "$open/another user"
 }
 
-# wait_for FILE: waits ten seconds at most for FILE to be made.
+# wait_for FILE [TEXT]: waits thirty seconds at most for FILE to be made,
+# and with TEXT, to hold TEXT.
 wait_for() {
 	local _
-	for _ in $(seq 100); do
-		[ ! -e "$1" ] || return 0
+	for _ in $(seq 300); do
+		if [ -e "$1" ] && { [ -z "${2-}" ] || grep -qF -- "$2" "$1"; }; then
+			return 0
+		fi
 		sleep 0.1
 	done
-	echo "$1 was not made"
+	echo "$1 was not made${2:+ to say \"$2\"}"
+	cat "$1" 2>/dev/null
 	false
+}
+
+# hold TREE: holds TREE's lock, as flock does for a command of the user's,
+# in a process group of its own, $holder, until release ends it.
+hold() {
+	setsid flock "$1" sleep 60 >/dev/null 2>&1 & holder=$!
+	while flock --nonblock "$1" true; do sleep 0.1; done
+}
+
+# release GROUP: ends the process group GROUP that hold started.
+release() {
+	kill -- "-$1"
+	wait "$1" || true
 }
 
 # stall PROGRAM [PART]: makes $stalls hold only a PROGRAM that adds its
@@ -261,7 +278,7 @@ exec "%s" "$@"
 		fi
 	} >"$stalls/$1"
 	chmod +x "$stalls/$1"
-	rm -f "$BATS_TEST_TMPDIR/stalled" "$BATS_TEST_TMPDIR/go"
+	rm -f "$BATS_TEST_TMPDIR/stalled" "$BATS_TEST_TMPDIR/go" "$BATS_TEST_TMPDIR/second"
 }
 
 # in_group COMMAND...: starts COMMAND as a terminal starts a build, in a
@@ -299,8 +316,8 @@ turns() {
 	first=$group
 	case $end in
 	finishes)
-		pack "$tree" & second=$!
-		sleep 1
+		pack "$tree" 2>"$BATS_TEST_TMPDIR/second" & second=$!
+		wait_for "$BATS_TEST_TMPDIR/second" "waiting for its turn"
 		[ -d "$tree/scratch/stage" ] || { echo "the second run removed the first's staging"; false; }
 		[ ! -e "$tree/$package" ] || { echo "the second run did not wait for the first"; false; }
 		: >"$BATS_TEST_TMPDIR/go"
@@ -309,8 +326,8 @@ turns() {
 		;;
 	"finishes, the second interrupted")
 		pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
-		(exec setsid env --default-signal "${pack_command[@]}" 2>/dev/null) & second=$!
-		sleep 1
+		(exec setsid env --default-signal "${pack_command[@]}" 2>"$BATS_TEST_TMPDIR/second") & second=$!
+		wait_for "$BATS_TEST_TMPDIR/second" "waiting for its turn"
 		kill -s TERM -- "-$second"
 		! wait "$second" || { echo "the second run ended well"; false; }
 		[ -d "$tree/scratch/stage" ] || { echo "the second run removed the first's staging"; false; }
@@ -346,6 +363,51 @@ turns() {
 		skip "unshare cannot make a PID namespace here"
 	turns "another namespace"  finishes
 	turns "another namespace"  killed
+}
+
+@test "a run that waits its turn says so at once, naming what holds the tree" {
+	local said=$BATS_TEST_TMPDIR/said building tree waiting first
+	pack "$BATS_TEST_TMPDIR/reference"
+	# Through the build, which shows it while the run waits.
+	hold "$NONCE_BUILD_DIR"
+	rm -f "$NONCE_BUILD_DIR/$package"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >"$said" 2>&1 & building=$!
+	wait_for "$said" "$NONCE_BUILD_DIR is held by $holder (flock) "
+	wait_for "$said" " (sleep); waiting for its turn, five minutes at most"
+	[ ! -e "$NONCE_BUILD_DIR/$package" ]
+	release "$holder"
+	wait "$building"
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
+	# A program that a killed run started holds the tree until it ends.
+	tree=$BATS_TEST_TMPDIR/orphaned
+	tree_in "$tree"
+	stall strip
+	pack_line "$tree" "$CMAKE_COMMAND" "$stalls/strip"
+	in_group "${pack_command[@]}"
+	kill -s KILL "$group"
+	pack "$tree" 2>"$said" & waiting=$!
+	wait_for "$said" "$tree is held by $(cat "$BATS_TEST_TMPDIR/stalled") (strip)"
+	: >"$BATS_TEST_TMPDIR/go"
+	wait "$waiting"
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$tree/$package"
+	holds_only "$tree" cmake_install.cmake "$package"
+	# A tree moved away while a run waits for it is not the run's tree,
+	# whose turn it waits for in turn.
+	tree=$BATS_TEST_TMPDIR/moved
+	tree_in "$tree"
+	hold "$tree"
+	first=$holder
+	pack "$tree" 2>"$said" & waiting=$!
+	wait_for "$said" "is held by $first (flock)"
+	mv "$tree" "$tree.old"
+	tree_in "$tree"
+	hold "$tree"
+	release "$first"
+	wait_for "$said" "is held by $holder (flock)"
+	[ ! -e "$tree/$package" ]
+	release "$holder"
+	wait "$waiting"
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$tree/$package"
 }
 
 # written_whole FILE PROGRAM: while PROGRAM, which writes FILE of the
