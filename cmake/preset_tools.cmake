@@ -48,5 +48,5 @@ endif()
 if(missing_packages)
     list(JOIN missing_packages " " missing_packages)
     message(FATAL_ERROR "This build needs packages that are not installed, "
-        "which this installs:\n  sudo apt-get install -y ${missing_packages}")
+        "which this installs:\n  sudo apt-get install -y --no-install-recommends ${missing_packages}")
 endif()
