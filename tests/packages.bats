@@ -563,6 +563,13 @@ fails() {
 	strip=false pack "$at/unread" 2> >(true) || status=$?
 	[ "$status" -eq 1 ] || { echo "status $status"; false; }
 	holds_only "$at/unread" cmake_install.cmake
+	# A system without util-linux's flock stops the run at once.
+	local tool
+	mkdir "$at/no flock"
+	for tool in /usr/bin/*; do
+		[ "${tool##*/}" = flock ] || ln -s "$tool" "$at/no flock/"
+	done
+	fails "the build needs flock (package util-linux)" "$at/10" PATH="$at/no flock"
 	# A file system that cannot lock the tree stops the run at once.
 	if command -v strace >/dev/null; then
 		via="strace -f -o /dev/null -e inject=flock:error=ENOLCK" \
