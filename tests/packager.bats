@@ -35,17 +35,20 @@ debian() {
 	command -v dpkg-buildflags >/dev/null || skip "dpkg-dev is not installed"
 	export DEB_BUILD_OPTIONS=$1
 	# debhelper passes CPPFLAGS to CMake in CXXFLAGS.
-	local tree=$BATS_TEST_TMPDIR/debian-${1:-default}
 	CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-		LDFLAGS=$(dpkg-buildflags --get LDFLAGS) ships "$tree" "$2" -DCMAKE_BUILD_TYPE=None
-	command -v blhc >/dev/null || return 0
-	# blhc reads the lines after dpkg-buildpackage's first.
-	sed -i '1i dpkg-buildpackage: info: source package nonce' "$tree.log"
-	blhc --all "$tree.log"
+		LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+		ships "$BATS_TEST_TMPDIR/debian-${1:-default}" "$2" -DCMAKE_BUILD_TYPE=None
 }
 
 @test "Debian's build type None with dpkg-buildflags' flags builds the tool as it ships" {
+	local log
 	#      DEB_BUILD_OPTIONS  fortified
 	debian ""                 1
 	debian noopt              ""
+	command -v blhc >/dev/null || skip "blhc is not installed"
+	for log in "$BATS_TEST_TMPDIR"/debian-*.log; do
+		# blhc reads the lines after dpkg-buildpackage's first.
+		sed -i '1i dpkg-buildpackage: info: source package nonce' "$log"
+		blhc --all "$log"
+	done
 }
