@@ -64,7 +64,8 @@ pack_line() {
 # TREE, in the environment that the VARIABLEs change, as the build's
 # target does; a TREE without an install script is made one by tree_in
 # first. With $strip set, that is the program that strips the tool in
-# place of the build's; with $who set, it runs as another user (see
+# place of the build's, and set but empty, none, as where CMake found
+# no strip; with $who set, it runs as another user (see
 # as_another_user), and with $via set, through that command.
 pack() {
 	local tree=$1 run=()
@@ -75,7 +76,7 @@ pack() {
 	elif [ -n "${via-}" ]; then
 		read -ra run <<<"$via"
 	fi
-	pack_line "$tree" "$CMAKE_COMMAND" "${strip:-$CMAKE_STRIP}"
+	pack_line "$tree" "$CMAKE_COMMAND" "${strip-$CMAKE_STRIP}"
 	"${run[@]}" env "$@" "${pack_command[@]}" >/dev/null
 }
 
@@ -563,17 +564,15 @@ fails() {
 	strip=false pack "$at/unread" 2> >(true) || status=$?
 	[ "$status" -eq 1 ] || { echo "status $status"; false; }
 	holds_only "$at/unread" cmake_install.cmake
-	# A system without util-linux's flock stops the run at once.
-	local tool
-	mkdir "$at/no flock"
-	for tool in /usr/bin/*; do
-		[ "${tool##*/}" = flock ] || ln -s "$tool" "$at/no flock/"
-	done
-	fails "the build needs flock (package util-linux)" "$at/10" PATH="$at/no flock"
+	# A system without one of the programs that a run needs.
+	strip='' fails "the release files need strip (package binutils)" "$at/10"
+	fails "the build needs flock (package util-linux)" "$at/11" PATH="$(without flock)"
+	[ "$kind" = tarball ] ||
+		fails "the Debian package needs dpkg-dev" "$at/12" PATH="$(without dpkg-shlibdeps)"
 	# A file system that cannot lock the tree stops the run at once.
 	if command -v strace >/dev/null; then
 		via="strace -f -o /dev/null -e inject=flock:error=ENOLCK" \
-			fails "the file system of $at/11 cannot lock it" "$at/11"
+			fails "the file system of $at/13 cannot lock it" "$at/13"
 	fi
 	[ "$kind" = deb ] || return 0
 	local class machine
@@ -583,6 +582,17 @@ fails() {
 	foreign_fails "$at/class"      4     $((class == 2 ? 1 : 2))            "bin/nonce is built for another machine than dpkg's"
 	foreign_fails "$at/machine"    18    $((machine == 183 ? 62 : 183))     "bin/nonce is built for another machine than dpkg's"
 	foreign_fails "$at/relinked"   0     0                                  "bin/nonce changed while it was packed"
+}
+
+# without PROGRAM: makes and prints a directory that holds every program
+# of /usr/bin but PROGRAM.
+without() {
+	local directory="$BATS_TEST_TMPDIR/without $1" tool
+	mkdir "$directory"
+	for tool in /usr/bin/*; do
+		[ "${tool##*/}" = "$1" ] || ln -s "$tool" "$directory/"
+	done
+	echo "$directory"
 }
 
 # foreign_fails TREE OFFSET VALUE MESSAGE: a build tree whose tool is this
