@@ -42,13 +42,11 @@ claim_build_tree() {
 	# at $1, whose lock the run then takes in turn.
 	while :; do
 		exec {lock}<"$1" || die "cannot open the build tree $1"
-		status=0
-		flock --nonblock --conflict-exit-code 75 "$lock" || status=$?
-		if [ "$status" -eq 75 ]; then
-			echo "${0##*/}: $1 is held by $(holders "$1"); waiting for its turn, five minutes at most" >&2
-			status=0
-			flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
-		fi
+		flock --nonblock --conflict-exit-code 75 "$lock" && status=0 || status=$?
+		((status != 75)) || {
+			echo "${0##*/}: $1 is held by $(holders "$1"); waiting for its turn, five minutes at most" >&2 || true
+			flock --wait 300 --conflict-exit-code 75 "$lock" && status=0 || status=$?
+		}
 		case $status in
 		0) ;;
 		75) die "$1 is still held after five minutes by $(holders "$1"); run again once that has ended, or end it, as kill PID does" ;;
