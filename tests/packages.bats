@@ -64,9 +64,9 @@ pack_line() {
 # TREE, in the environment that the VARIABLEs change, as the build's
 # target does; a TREE without an install script is made one by tree_in
 # first. With $strip set, that is the program that strips the tool in
-# place of the build's, and set but empty, none, as where CMake found
-# no strip; with $who set, it runs as another user (see
-# as_another_user), and with $via set, through that command.
+# place of the build's; set but empty, it is none, as where CMake found
+# none. With $who set, it runs as another user (see as_another_user), and
+# with $via set, through that command.
 pack() {
 	local tree=$1 run=()
 	shift
