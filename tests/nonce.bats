@@ -136,12 +136,19 @@ reported() {
 	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
 }
 
+# signalled OPTION COMMAND...: replaces the shell with COMMAND, its
+# handling of a signal set by env's OPTION. bash runs COMMAND, which env
+# would take for one more variable where its path holds =.
+signalled() {
+	exec env "$1" bash -c 'exec "$@"' bash "${@:2}"
+}
+
 # fails_to_write ERROR ARGUMENT...: the run reports ERROR as a write
 # error and fails, with standard output already redirected by the caller.
 fails_to_write() {
 	local error=$1 status=0
 	shift
-	env --ignore-signal=PIPE "${nonce[@]}" "$@" 2>"$err" || status=$?
+	(signalled --ignore-signal=PIPE "${nonce[@]}" "$@") 2>"$err" || status=$?
 	[ "$status" -eq 1 ]
 	reported "$error"
 }
@@ -170,7 +177,7 @@ open_broken_pipe() {
 # Standard output is redirected by the caller.
 ends() {
 	local signal=$1 handling=$2 want_status=$3 error=$4 status=0
-	(ulimit -f 1 && exec env "--$handling-signal=$signal" "${nonce[@]}" 4095) \
+	(ulimit -f 1 && signalled "--$handling-signal=$signal" "${nonce[@]}" 4095) \
 		2>"$err" || status=$?
 	[ "$status" -eq "$want_status" ]
 	if [ "$status" -eq 1 ]; then
