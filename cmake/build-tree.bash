@@ -2,10 +2,9 @@
 # Sourced by the scripts that write into a build tree, pack and
 # write-whole. Their runs of one tree take turns, each holding a lock on
 # the tree's directory. So whatever a run finds in the tree's scratch
-# directory was left by a run that has ended, such as a killed one,
-# whoever ran it and in whatever PID namespace. A run keeps its
-# temporaries there, renames each file into place once it is whole, and
-# removes the rest as it ends, after INT, TERM or HUP too.
+# directory was left by a run that has ended, whoever ran it and in
+# whatever PID namespace. A run keeps its temporaries there, renames each
+# file into place once it is whole, and removes the rest as it ends.
 
 # die MESSAGE...: ends the run with MESSAGE, named after the script.
 die() {
@@ -13,24 +12,40 @@ die() {
 	exit 1
 }
 
-# holders TREE: the processes other than this run that hold TREE open,
-# as its lock is held, each as "PID (NAME)", or those this user cannot see.
+# holders TREE: sets $holders to the processes that hold TREE's lock,
+# each as "PID (NAME)" or "PID (NAME, stopped)", or to those this user
+# cannot see, and $ours where this run or one of its ancestors holds it,
+# as under flock TREE COMMAND. Processes that wait for the lock hold none.
 holders() {
-	local fd pid held=()
-	for fd in /proc/[0-9]*/fd/*; do
-		pid=${fd#/proc/} pid=${pid%%/*}
-		[[ $pid == @($$|$BASHPID) || ! $fd -ef $1 || " ${held[*]} " == *" $pid "* ]] ||
-			held+=("$pid ($(<"/proc/$pid/comm"))")
+	local fd pid stat state stopped ancestors=" "
+	pid=$$
+	while ((pid > 0)) && stat=$(<"/proc/$pid/stat"); do
+		ancestors+="$pid "
+		read -r _ pid _ <<<"${stat##*) }"
 	done 2>/dev/null
-	echo "${held[*]:-a process of another user or PID namespace}"
+	holders=() ours=
+	for fd in /proc/[0-9]*/fd/*; do
+		[[ $fd -ef $1 && $(<"${fd/\/fd\//\/fdinfo\/}") == *lock:*FLOCK* ]] || continue
+		pid=${fd#/proc/} pid=${pid%%/*}
+		if [[ $ancestors == *" $pid "* ]]; then
+			ours=yes
+		elif [[ " ${holders[*]} " != *" $pid "* ]] && stat=$(<"/proc/$pid/stat"); then
+			read -r state _ <<<"${stat##*) }"
+			stopped=
+			[[ $state != [Tt] ]] || stopped=", stopped"
+			holders+=("$pid ($(<"/proc/$pid/comm")$stopped)")
+		fi
+	done 2>/dev/null
+	((${#holders[@]})) || holders=("a process of another user or PID namespace")
 }
 
-# claim_build_tree TREE: waits for TREE's turn, five minutes at most,
-# saying at once that it waits and for which processes, and gives the run
-# an empty directory of TREE's own, $scratch. What the run writes, every
-# user may read, as with the build's other files, even under root's umask.
+# claim_build_tree TREE [wait]: takes TREE's lock, at once, or with wait
+# within five minutes, saying at once that it waits and for which
+# processes, and gives the run an empty directory of TREE's own,
+# $scratch. A lock that this run's ancestors hold is the run's too. What
+# the run writes, every user may read, even under root's umask.
 claim_build_tree() {
-	local lock status
+	local lock status=0
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
 	# Messages to a standard error that nobody reads any more, as after
 	# Ninja is interrupted, must not end the run before its cleanup.
@@ -38,48 +53,59 @@ claim_build_tree() {
 	trap finish EXIT
 	umask 022
 	command -v flock >/dev/null || die "the build needs flock (package util-linux)"
-	# A tree moved or replaced while the run waited is no longer the one
-	# at $1, whose lock the run then takes in turn.
-	while :; do
-		exec {lock}<"$1" || die "cannot open the build tree $1"
-		flock --nonblock --conflict-exit-code 75 "$lock" && status=0 || status=$?
-		((status != 75)) || {
-			echo "${0##*/}: $1 is held by $(holders "$1"); waiting for its turn, five minutes at most" >&2 || true
-			flock --wait 300 --conflict-exit-code 75 "$lock" && status=0 || status=$?
-		}
-		case $status in
-		0) ;;
-		75) die "$1 is still held after five minutes by $(holders "$1"); run again once that has ended, or end it, as kill PID does" ;;
-		*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
-		esac
-		[ ! "/dev/fd/$lock" -ef "$1" ] || break
-		exec {lock}<&-
-	done
-	clear_scratch
+	exec {lock}<"$1" || die "cannot open the build tree $1"
+	flock --nonblock --conflict-exit-code 75 "$lock" || status=$?
+	if ((status == 75)); then
+		holders "$1"
+		if [ -n "$ours" ]; then
+			status=0
+		elif [ -z "${2-}" ]; then
+			die "$1 is held by ${holders[*]}; run the build again once that has ended"
+		else
+			echo "${0##*/}: $1 is held by ${holders[*]}; waiting for its turn, five minutes at most" >&2 || true
+			status=0
+			flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
+		fi
+	fi
+	case $status in
+	0) ;;
+	75) holders "$1"
+		die "$1 is still held after five minutes by ${holders[*]}; run again once that has ended," \
+			"or end it, as kill PID does, then kill -CONT PID for a stopped one" ;;
+	*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
+	esac
+	[ "/dev/fd/$lock" -ef "$1" ] ||
+		die "$1 was moved or replaced while this run waited for it; run the build again"
+	clear_scratch || {
+		[ -n "$(find "${left[@]}" ! -user "$EUID" -print -quit 2>/dev/null)" ] ||
+			die "cannot remove ${left[*]}"
+		die "a run as another user, as with sudo, was killed and left ${left[*]}," \
+			"which only that user can remove: sudo rm -r ${left[*]}"
+	}
 	claimed=yes
 	mkdir -m 700 "$scratch"
 }
 
 # finish: clears the scratch of a run that claimed its tree, with INT,
 # TERM and HUP ignored, so that its rm, which a signal to the build's
-# process group reaches too, runs to the end.
+# process group reaches too, runs to the end. A program that the run
+# started just as the signal came may write there after it; the next run
+# removes that.
 finish() {
 	trap '' INT TERM HUP
-	[ -z "$claimed" ] || clear_scratch
+	[ -z "$claimed" ] || clear_scratch || true
 }
 
 # clear_scratch: removes the scratch directory and any record that
-# cmake --install made of an install into it, even an empty one. What it
-# cannot remove, as another user's, it names, with the command that
-# removes it.
+# cmake --install made of an install into it, even an empty one, and
+# fails with what it could not remove in $left.
 clear_scratch() {
-	local left=()
+	left=()
 	rm -rf -- "$scratch" 2>/dev/null || left+=("$scratch")
 	if [ -e "$record" ] && awk -v own="$scratch/" 'index($0, own) != 1 { exit 1 }' "$record" 2>/dev/null; then
 		rm -f -- "$record" 2>/dev/null || left+=("$record")
 	fi
-	((${#left[@]} == 0)) || die "a run as another user, as with sudo, was killed and left" \
-		"${left[*]}, which only that user can remove: sudo rm -r ${left[*]}"
+	((${#left[@]} == 0))
 }
 
 # write_whole FILE COMMAND...: writes what COMMAND prints as FILE, which

@@ -1,6 +1,6 @@
-# The manual, with the version and the date in it, and the changelog, both
-# compressed as Debian installs them. gzip -n leaves out the name and the
-# time, so the same text always compresses to the same bytes.
+# The manual, with the version and the date in it, and the compressed
+# manual and changelog, which the build, not the configure, writes, all
+# in one turn of the build tree, with write-docs.
 
 # The package takes its version from the project, so the newest entry in
 # the changelog must name the same one.
@@ -15,21 +15,9 @@ endif()
 include(changelog_date)
 changelog_date(changelog)
 
-# The build, not the configure, writes each file, whole, through
-# write-whole, so that builds of one tree that overlap, and the release
-# files made meanwhile, never see half of one. Ninja runs such commands one
-# at a time, and shows at once that one waits for another build's.
-set(write_whole ${PROJECT_SOURCE_DIR}/cmake/write-whole ${PROJECT_BINARY_DIR})
-add_custom_command(OUTPUT nonce.1
-    COMMAND ${write_whole} nonce.1 sed -e "s/@MANUAL_DATE@/${MANUAL_DATE}/"
-        -e "s/@PROJECT_VERSION@/${PROJECT_VERSION}/" ${PROJECT_SOURCE_DIR}/doc/nonce.1.in
-    DEPENDS doc/nonce.1.in
-    USES_TERMINAL VERBATIM)
-foreach(doc ${PROJECT_BINARY_DIR}/nonce.1 ${PROJECT_SOURCE_DIR}/changelog)
-    cmake_path(GET doc FILENAME name)
-    add_custom_command(OUTPUT ${name}.gz
-        COMMAND ${write_whole} ${name}.gz gzip -9nc ${doc}
-        DEPENDS ${doc}
-        USES_TERMINAL VERBATIM)
-endforeach()
+add_custom_command(OUTPUT nonce.1 nonce.1.gz changelog.gz
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/write-docs ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+        ${MANUAL_DATE} ${PROJECT_VERSION}
+    DEPENDS doc/nonce.1.in changelog cmake/write-docs
+    VERBATIM)
 add_custom_target(compressed_docs ALL DEPENDS nonce.1.gz changelog.gz)

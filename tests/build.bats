@@ -30,7 +30,7 @@ setup() {
 			grep -qFx "    $input" || { echo "$output is not made of $input"; false; }
 	done <<-END
 		nonce.1       $NONCE_SOURCE_DIR/doc/nonce.1.in
-		nonce.1.gz    nonce.1
+		nonce.1.gz    $NONCE_SOURCE_DIR/doc/nonce.1.in
 		changelog.gz  $NONCE_SOURCE_DIR/changelog
 	END
 }

@@ -18,6 +18,14 @@ ships() {
 	"$CMAKE_COMMAND" -S "$NONCE_SOURCE_DIR" -B "$1" -G Ninja "${@:3}" >/dev/null
 	"$CMAKE_COMMAND" --build "$1" --verbose >"$1.log" 2>&1
 	! grep -i -e warning "$1.log" || false
+	# The log holds every step's command line, the tool's compiles and
+	# link among them, so that what follows reads the whole build.
+	local commands missing
+	commands=$(ninja -C "$1" -t commands)
+	[[ $commands == *' -c '*'/src/nonce.cpp'* && $commands == *' -c '*'/src/byte_source.cpp'* &&
+		$commands == *' -o nonce '* ]] || { echo "$commands"; false; }
+	missing=$(grep -vxF -f <(sed 's/^\[[0-9]*\/[0-9]*\] //' "$1.log") <<<"$commands" || true)
+	[ -z "$missing" ] || { echo "not in the log: $missing"; false; }
 	# A build that cannot fortify does not claim to.
 	[ -n "$2" ] || ! grep -e '-D_FORTIFY_SOURCE=[1-9]' "$1.log" || false
 	NONCE=$1/nonce NONCE_BUILD_DIR=$1 NONCE_HARDENED=1 NONCE_FORTIFIED=$2 NONCE_AS_SHIPPED=$2 \

@@ -38,7 +38,7 @@ machine() {
 }
 
 teardown() {
-	[ -z "${open-}" ] || rm -rf "$open"
+	rm -rf "${open-}" "${shm-}"
 }
 
 # tree_in DIRECTORY: makes DIRECTORY a build tree whose install is this
@@ -55,9 +55,10 @@ tree_in() {
 
 # pack_line TREE CMAKE STRIP: sets $pack_command to the command with
 # which the build's target runs pack for TREE, with CMAKE and STRIP as
-# its tools.
+# its tools. It names bash first, since env would take a path that holds
+# = for one more variable.
 pack_line() {
-	pack_command=("$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$1" "$2" "$3" "$changelog_time")
+	pack_command=(bash "$NONCE_SOURCE_DIR/cmake/pack" "$kind" "$name" "$1" "$2" "$3" "$changelog_time")
 }
 
 # pack TREE [VARIABLE=VALUE...]: makes the release file in the build tree
@@ -94,6 +95,19 @@ as_another_user() {
 	local caps=(--inh-caps=-all)
 	[ "$1" = plain ] || caps=(--inh-caps=+dac_override --ambient-caps=+dac_override)
 	setpriv --reuid=65534 --regid=65534 --clear-groups "${caps[@]}" -- "${@:2}"
+}
+
+# open_to_others: makes $open, a directory in the build tree, which other
+# users reach as they reach the tree, and their TMPDIR, or skips where
+# they cannot reach it.
+# They must reach it without root's power, since CMake checks paths with
+# access(), which takes no capability into account.
+open_to_others() {
+	as_another_user plain test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" \
+		-a -x "$NONCE_SOURCE_DIR/cmake/pack" || skip "the build tree is closed to other users"
+	open=$(mktemp -d "$NONCE_BUILD_DIR/open.XXXX")
+	chmod 1777 "$open"
+	export TMPDIR=$open
 }
 
 # contents PACKAGE: GNU tar's listing of the files in PACKAGE, with owners
@@ -183,7 +197,6 @@ same() {
 # compressed manual and changelog made again: Ninja goes by the time it
 # logged for an output, not by the output's own.
 target() {
-	touch "$NONCE_BUILD_DIR/nonce.1"
 	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	env "$@" "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >/dev/null
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
@@ -200,25 +213,20 @@ target() {
 	same               "$at/environment"  CMAKE_INSTALL_MODE=ABS_SYMLINK \
 		DESTDIR="$at/elsewhere" SOURCE_DATE_EPOCH= GZIP=--rsyncable \
 		TAR_OPTIONS=--label=tampered TAPE=/dev/null DPKG_ROOT="$at/elsewhere" DPKG_ADMINDIR="$at/elsewhere" \
+		DPKG_DATADIR="$at/elsewhere" \
 		DPKG_DEB_COMPRESSOR_TYPE=none DPKG_DEB_COMPRESSOR_LEVEL=1
 	same               "$at/links"        CMAKE_INSTALL_MODE=REL_SYMLINK
 	same               "$at/br[x] *"
 	if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-		open=$(mktemp -d /dev/shm/nonce.XXXX)
-		same "$open/tmpfs"
-		rm -rf "$open"
+		shm=$(mktemp -d /dev/shm/nonce.XXXX)
+		same "$shm/tmpfs"
 	fi
 	((EUID == 0)) || return 0
 	# Umasks that take the owner's own bits, which only root can work under.
 	(umask 0177 && same "$at/0177")
 	(umask 0700 && same "$at/0700")
-	# Root's build is checked again as another user's, who must reach the
-	# build tree without root's power, since CMake checks paths with
-	# access(), which takes no capability into account.
-	open=$(mktemp -d)
-	chmod 755 "$open"
-	as_another_user another test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" ||
-		skip "the build tree is closed to other users"
+	# Root's build is checked again as another user's.
+	open_to_others
 	who=another same "$open/another user"
 }
 
@@ -238,10 +246,11 @@ wait_for() {
 }
 
 # hold TREE: holds TREE's lock, as flock does for a command of the user's,
-# in a process group of its own, $holder, until release ends it.
+# in a process group of its own, $holder, whose command is $sleeper,
+# until release ends it.
 hold() {
 	setsid flock "$1" sleep 60 >/dev/null 2>&1 & holder=$!
-	while flock --nonblock "$1" true; do sleep 0.1; done
+	until sleeper=$(pgrep -P "$holder" -x sleep); do sleep 0.1; done
 }
 
 # release GROUP: ends the process group GROUP that hold started.
@@ -342,7 +351,10 @@ turns() {
 	zombie)
 		# The run first, so that it cannot see its strip end and clean up.
 		kill -s KILL "$(cat "$BATS_TEST_TMPDIR/first")" "$(cat "$BATS_TEST_TMPDIR/stalled")"
-		sleep 0.2
+		for _ in $(seq 100); do
+			[ "$(ps -o stat= -p "$(cat "$BATS_TEST_TMPDIR/first")")" != Z ] || break
+			sleep 0.1
+		done
 		[ "$(ps -o stat= -p "$(cat "$BATS_TEST_TMPDIR/first")")" = Z ] ||
 			{ echo "the first run is not a zombie"; false; }
 		;;
@@ -366,19 +378,68 @@ turns() {
 	turns "another namespace"  killed
 }
 
+# holders_said FILE HOLDER...: FILE says that the tree is held by the
+# HOLDERs, each "PID (NAME)", and by nothing else, in whatever order.
+holders_said() {
+	local said entry
+	said=" $(sed -n 's/.* is held by \(.*\); waiting for its turn, five minutes at most$/\1/p' "$1") "
+	for entry in "${@:2}"; do
+		[[ $said == *" $entry "* ]] || { echo "not named: $entry: $said"; false; }
+		said=${said/" $entry "/ }
+	done
+	[ -z "${said// /}" ] || { echo "named too: $said"; false; }
+}
+
 @test "a run that waits its turn says so at once, naming what holds the tree" {
-	local said=$BATS_TEST_TMPDIR/said building tree waiting first
+	local said=$BATS_TEST_TMPDIR/said building tree waiting third
 	pack "$BATS_TEST_TMPDIR/reference"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
 	# Through the build, which shows it while the run waits.
 	hold "$NONCE_BUILD_DIR"
 	rm -f "$NONCE_BUILD_DIR/$package"
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target "$kind" >"$said" 2>&1 & building=$!
-	wait_for "$said" "$NONCE_BUILD_DIR is held by $holder (flock) "
-	wait_for "$said" " (sleep); waiting for its turn, five minutes at most"
+	wait_for "$said" "waiting for its turn, five minutes at most"
+	holders_said "$said" "$holder (flock)" "$sleeper (sleep)"
 	[ ! -e "$NONCE_BUILD_DIR/$package" ]
 	release "$holder"
 	wait "$building"
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
+	# A build of the docs does not wait: it stops at once.
+	hold "$NONCE_BUILD_DIR"
+	rm "$NONCE_BUILD_DIR/changelog.gz"
+	if "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >"$said" 2>&1; then
+		echo "the docs were built in a held tree"
+		false
+	fi
+	grep -qF "write-docs: $NONCE_BUILD_DIR is held by $holder (flock) $sleeper (sleep); run the build again once that has ended" "$said" ||
+		grep -qF "write-docs: $NONCE_BUILD_DIR is held by $sleeper (sleep) $holder (flock); run the build again once that has ended" "$said" ||
+		{ cat "$said"; false; }
+	release "$holder"
+	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
+	# Runs that wait are not named, and a stopped holder is called so. The
+	# wait is five minutes, as the notice says, where strace can tell.
+	tree=$BATS_TEST_TMPDIR/waiters
+	tree_in "$tree"
+	hold "$tree"
+	pack "$tree" 2>"$said" & waiting=$!
+	wait_for "$said" "waiting for its turn"
+	kill -s STOP "$sleeper"
+	pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
+	if command -v strace >/dev/null; then
+		strace -f -o "$BATS_TEST_TMPDIR/timers" -e trace=timer_settime,setitimer,alarm \
+			"${pack_command[@]}" >/dev/null 2>"$said.third" & third=$!
+	else
+		"${pack_command[@]}" >/dev/null 2>"$said.third" & third=$!
+	fi
+	wait_for "$said.third" "waiting for its turn"
+	holders_said "$said.third" "$holder (flock)" "$sleeper (sleep, stopped)"
+	kill -s CONT "$sleeper"
+	release "$holder"
+	wait "$waiting"
+	wait "$third"
+	[ ! -e "$BATS_TEST_TMPDIR/timers" ] || grep -qE 'it_value=\{tv_sec=300,|alarm\(300\)' "$BATS_TEST_TMPDIR/timers" ||
+		{ grep -E 'timer_settime|setitimer|alarm' "$BATS_TEST_TMPDIR/timers"; false; }
+	cmp "$BATS_TEST_TMPDIR/reference/$package" "$tree/$package"
 	# A program that a killed run started holds the tree until it ends.
 	tree=$BATS_TEST_TMPDIR/orphaned
 	tree_in "$tree"
@@ -387,28 +448,41 @@ turns() {
 	in_group "${pack_command[@]}"
 	kill -s KILL "$group"
 	pack "$tree" 2>"$said" & waiting=$!
-	wait_for "$said" "$tree is held by $(cat "$BATS_TEST_TMPDIR/stalled") (strip)"
+	# The strip's own children hold it too, for a moment each.
+	wait_for "$said" " $(cat "$BATS_TEST_TMPDIR/stalled") (strip)"
 	: >"$BATS_TEST_TMPDIR/go"
 	wait "$waiting"
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$tree/$package"
 	holds_only "$tree" cmake_install.cmake "$package"
-	# A tree moved away while a run waits for it is not the run's tree,
-	# whose turn it waits for in turn.
+}
+
+@test "a run takes a lock that its ancestors hold, and stops where its tree was replaced" {
+	local said=$BATS_TEST_TMPDIR/said tree option waiting status=0
+	pack "$BATS_TEST_TMPDIR/reference"
+	# As flock TREE COMMAND runs a build, handing COMMAND the lock or not.
+	for option in --no-fork --close; do
+		tree=$BATS_TEST_TMPDIR/under$option
+		tree_in "$tree"
+		pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
+		flock "$option" "$tree" "${pack_command[@]}" >/dev/null 2>"$said"
+		[ ! -s "$said" ] || { cat "$said"; false; }
+		same "$tree"
+	done
+	# A tree moved away while a run waits for it, and another made at its
+	# path, as by a build of another version, yield no file.
 	tree=$BATS_TEST_TMPDIR/moved
 	tree_in "$tree"
 	hold "$tree"
-	first=$holder
 	pack "$tree" 2>"$said" & waiting=$!
-	wait_for "$said" "is held by $first (flock)"
+	wait_for "$said" "waiting for its turn"
 	mv "$tree" "$tree.old"
 	tree_in "$tree"
-	hold "$tree"
-	release "$first"
-	wait_for "$said" "is held by $holder (flock)"
-	[ ! -e "$tree/$package" ]
 	release "$holder"
-	wait "$waiting"
-	cmp "$BATS_TEST_TMPDIR/reference/$package" "$tree/$package"
+	wait "$waiting" || status=$?
+	[ "$status" -eq 1 ] || { echo "status $status"; false; }
+	grep -qF "pack: $tree was moved or replaced while this run waited for it; run the build again" "$said"
+	holds_only "$tree" cmake_install.cmake
+	holds_only "$tree.old" cmake_install.cmake
 }
 
 # written_whole FILE PROGRAM: while PROGRAM, which writes FILE of the
@@ -420,13 +494,8 @@ written_whole() {
 	stall "$2" part
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
 	cp "$file" "$BATS_TEST_TMPDIR/before"
-	# Ninja makes again what is missing, and what is older than it
-	# logged an input to be.
-	if [ "$1" = nonce.1 ]; then
-		rm "$file"
-	else
-		touch "$NONCE_BUILD_DIR/nonce.1"
-	fi
+	# Ninja makes the docs again where one of them is missing.
+	rm "$NONCE_BUILD_DIR/changelog.gz"
 	PATH=$stalls:$PATH "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs \
 		>/dev/null & building=$!
 	wait_for "$BATS_TEST_TMPDIR/stalled"
@@ -452,7 +521,7 @@ written_whole() {
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
 	pack "$NONCE_BUILD_DIR"
 	inodes=$(cd "$NONCE_BUILD_DIR" && stat -c '%i %n' nonce.1.gz "$package")
-	touch "$NONCE_BUILD_DIR/nonce.1"
+	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
 	pack "$NONCE_BUILD_DIR"
 	while read -r _ file; do
@@ -609,11 +678,8 @@ foreign_fails() {
 
 @test "what root leaves in a user's tree stops the user's run with the command that removes it" {
 	((EUID == 0)) || skip "the tests do not run as root"
-	as_another_user plain test -x "$NONCE_SOURCE_DIR/cmake/pack" -a -r "$NONCE" ||
-		skip "the build tree is closed to other users"
+	open_to_others
 	pack "$BATS_TEST_TMPDIR/reference"
-	open=$(mktemp -d)
-	chmod 755 "$open"
 	local tree=$open/tree
 	tree_in "$tree"
 	chown 65534 "$tree"
@@ -645,7 +711,7 @@ foreign_fails() {
 	# The record that a run killed as its install began left empty goes
 	# at the next run, even the docs'.
 	: >"$NONCE_BUILD_DIR/install_manifest.txt"
-	touch "$NONCE_BUILD_DIR/nonce.1"
+	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	"$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs >/dev/null
 	[ ! -e "$NONCE_BUILD_DIR/install_manifest.txt" ] || { echo "an empty record was kept"; false; }
 	: >"$before"
@@ -739,7 +805,7 @@ interrupted() {
 interrupted_docs() {
 	stall gzip
 	[ -z "${2-}" ] || signal_again "$1"
-	touch "$NONCE_BUILD_DIR/nonce.1"
+	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	in_group "$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs
 	interrupt "$1"
 	if [ "$1" = KILL ]; then
@@ -780,7 +846,7 @@ interrupted_docs() {
 		pack-staging.backup/
 		scratch.lock
 	END
-	touch "$NONCE_BUILD_DIR/nonce.1"
+	rm -f "$NONCE_BUILD_DIR/changelog.gz"
 	[ -z "$("$CMAKE_COMMAND" --build "$NONCE_BUILD_DIR" --target compressed_docs 2>&1 >/dev/null)" ]
 	[ -z "$(pack "$tree" 2>&1)" ]
 	holds_only "$tree" cmake_install.cmake "$package" "${kept[@]}"
