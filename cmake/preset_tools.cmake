@@ -2,8 +2,8 @@
 # that has it, checked before project(). project() would stop at the
 # first compiler it cannot find and keep the rest of what it found in the
 # cache. So one message names all of them, and the same command then
-# works in the same tree. A test preset's bats is named with them; the
-# test tools are otherwise checked with the tests.
+# works in the same tree. A test preset's GoogleTest and bats are named
+# with them; the test tools are otherwise checked with the tests.
 
 set(missing_packages "")
 if(CMAKE_CXX_COMPILER STREQUAL "clang++")
@@ -40,6 +40,10 @@ if(CMAKE_TOOLCHAIN_FILE MATCHES "musl\\.cmake$")
     endif()
 endif()
 if(missing_packages AND NONCE_REQUIRE_TEST_TOOLS)
+    find_path(NONCE_GTEST_HEADERS gtest/gtest.h)
+    if(NOT NONCE_GTEST_HEADERS AND (NOT DEFINED NONCE_UNIT_TESTS OR NONCE_UNIT_TESTS))
+        list(APPEND missing_packages libgtest-dev)
+    endif()
     find_program(BATS bats)
     if(NOT BATS)
         list(APPEND missing_packages bats)
