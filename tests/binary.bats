@@ -58,8 +58,8 @@ setup() {
 }
 
 # What hardening-check cannot find in the tool, and why, is in HACKING.md's
-# Hardening. The dev preset's tests set NONCE_AS_SHIPPED, since the README
-# gives them as the test of the tool as it ships, which is fortified too.
+# Hardening. NONCE_AS_SHIPPED marks the tool as it ships, which is
+# fortified too.
 @test "hardening-check finds the hardening of an optimised build" {
 	if [ -z "${NONCE_FORTIFIED-}" ] && [ -n "${NONCE_AS_SHIPPED-}" ]; then
 		echo "the tool as it ships is hardened, optimised and fortified; this build is not"

@@ -7,7 +7,7 @@
 # which needs optimising and is then not asked for. blhc finds every line of Debian's logs hardened.
 
 setup() {
-	[ -n "${NONCE_AS_SHIPPED-}" ] || skip "only the dev preset builds with the system's compiler, as a packager does"
+	[ -n "${NONCE_AS_SHIPPED-}" ] || skip "only the tool as it ships, g++'s Release build, is built again as packagers build it"
 	command -v ninja >/dev/null || skip "ninja is not installed"
 }
 
