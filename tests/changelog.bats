@@ -48,3 +48,15 @@ dated() {
 	dated "$by Mon, 29 Feb 2100 05:14:00 +0000"  'has no day 29'
 	dated "$by Sat, 0 Dec 2026 05:14:00 +0000"   'has no day 0'
 }
+
+@test "the configure stops where the changelog's newest entry names another version" {
+	command -v ninja >/dev/null || skip "ninja is not installed"
+	local copy=$BATS_TEST_TMPDIR/source version output status=0
+	version=$(sed -n '1s/^nonce (\(.*\)) .*/\1/p' "$NONCE_SOURCE_DIR/changelog")
+	mkdir "$copy"
+	cp -R "$NONCE_SOURCE_DIR"/{CMakeLists.txt,LICENSE,changelog,bench,cmake,doc,src} "$copy/"
+	sed -i "1s/($version)/($version.1)/" "$copy/changelog"
+	output=$(env -u SOURCE_DATE_EPOCH "$CMAKE_COMMAND" -S "$copy" -B "$copy/build" -G Ninja 2>&1) || status=$?
+	[ "$status" -ne 0 ] && [[ $(tr -s ' \n' '  ' <<<"$output") == *"changelog does not begin with version $version"* ]] ||
+		{ echo "$output"; false; }
+}

@@ -132,7 +132,8 @@ extract_tool() {
 # packed_at TIME [VARIABLE=VALUE...]: the release file made in the
 # environment that the VARIABLEs change holds the install's files,
 # stripped, root's, with the modes of Debian's packages, all at TIME, and
-# the Debian package's Installed-Size counts its files' sizes.
+# the Debian package names its version and architecture, is Multi-Arch:
+# foreign, and its Installed-Size counts its files' sizes.
 packed_at() {
 	local directory got want
 	directory=$(mktemp -d "$BATS_TEST_TMPDIR/package.XXXX")
@@ -160,6 +161,10 @@ packed_at() {
 	[[ $(LC_ALL=C readelf -SW "$directory/nonce") != *@(.symtab|.comment)* ]] ||
 		{ echo "the packed tool is not stripped"; false; }
 	[ "$kind" = deb ] || return 0
+	got=$(dpkg-deb --field "$directory/$package" Package Version Architecture Multi-Arch)
+	want=$(printf '%s\n' "Package: nonce" "Version: ${name#*_}" \
+		"Architecture: $(dpkg --print-architecture)" "Multi-Arch: foreign")
+	[ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got"); false; }
 	# Counted as dpkg-gencontrol counts a debhelper build's tree, where
 	# DEBIAN is already made.
 	mkdir -p "$directory/debian" "$directory/tree/DEBIAN"
@@ -638,6 +643,12 @@ fails() {
 	fails "the build needs flock (package util-linux)" "$at/11" PATH="$(without flock)"
 	[ "$kind" = tarball ] ||
 		fails "the Debian package needs dpkg-dev" "$at/12" PATH="$(without dpkg-shlibdeps)"
+	# A file system that cannot hold the time, as one whose times end in
+	# 2038, here a touch that sets none.
+	mkdir "$at/untimed"
+	printf '#!/bin/sh\n' >"$at/untimed/touch"
+	chmod +x "$at/untimed/touch"
+	fails "the file system of $at/14 cannot hold the time $changelog_time" "$at/14" PATH="$at/untimed:$PATH"
 	# A file system that cannot lock the tree stops the run at once.
 	if command -v strace >/dev/null; then
 		via="strace -f -o /dev/null -e inject=flock:error=ENOLCK" \
