@@ -22,3 +22,10 @@ at_fixed_clock() {
 			"${nonce[@]}" "${@:2}"
 	fi
 }
+
+# signalled OPTION COMMAND...: replaces the shell with COMMAND, its
+# handling of a signal set by env's OPTION. bash runs COMMAND, which env
+# would take for one more variable where its path holds =.
+signalled() {
+	exec env "$1" bash -c 'exec "$@"' bash "${@:2}"
+}

@@ -44,10 +44,15 @@ status() {
 	echo "$status"
 }
 
-@test "the manual's range of byte counts and its exit statuses are the tool's" {
+# text: the manual as man renders it, on one line.
+text() {
+	MANWIDTH=1000 LC_ALL=C man -l "$manual" 2>/dev/null | tr -s ' \n' '  '
+}
+
+@test "the manual's range of byte counts and its exit statuses are the tool's, and the package's range" {
 	command -v man >/dev/null || skip "man is not installed"
-	local text ranges low high written refused count want
-	text=$(MANWIDTH=1000 man -l "$manual" 2>/dev/null)
+	local text ranges low high written refused count want pipe size status
+	text=$(text)
 	ranges=$(grep -o 'from [0-9]\+ to [0-9]\+' <<<"$text" | sort -u)
 	[ "$(wc -l <<<"$ranges")" -eq 1 ] && [ -n "$ranges" ] || { echo "ranges: $ranges"; false; }
 	read -r _ low _ high <<<"$ranges"
@@ -63,8 +68,59 @@ status() {
 	END
 	# A line that cannot be written.
 	if [ -w /dev/full ]; then
-		local status=0
+		status=0
 		"${nonce[@]}" 1 >/dev/full 2>/dev/null || status=$?
 		[ "$status" = "$refused" ] || { echo "nonce 1 >/dev/full exits $status, not $refused"; false; }
 	fi
+	# The shell's statuses for a pipe whose reader has gone and for the
+	# file size limit.
+	[[ $text =~ status\ ([0-9]+)\ for\ SIGPIPE\ and\ ([0-9]+)\ for\ SIGXFSZ ]]
+	pipe=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
+	mkfifo "$BATS_TEST_TMPDIR/fifo"
+	# shellcheck disable=SC2094 # the reader opens it first, so neither blocks
+	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
+	status=0
+	(signalled --default-signal=PIPE "${nonce[@]}" 1) >&4 2>/dev/null || status=$?
+	[ "$status" = "$pipe" ] || { echo "a broken pipe: status $status, not $pipe"; false; }
+	status=0
+	(ulimit -f 1 && signalled --default-signal=XFSZ "${nonce[@]}" 4095) >"$BATS_TEST_TMPDIR/line" 2>/dev/null ||
+		status=$?
+	[ "$status" = "$size" ] || { echo "the size limit: status $status, not $size"; false; }
+	# The package's description gives the same range.
+	[[ $(<"$NONCE_SOURCE_DIR/cmake/pack") == *" from $low to $high, as"* ]] ||
+		{ echo "the package's description gives another range"; false; }
+}
+
+# length ARGUMENT: the count of bytes that the tool prints for ARGUMENT,
+# or the word refused.
+length() {
+	local line
+	if line=$("${nonce[@]}" "$1" 2>/dev/null); then
+		echo $((${#line} / 2))
+	else
+		echo refused
+	fi
+}
+
+@test "the manual's examples of byte counts are the tool's" {
+	command -v man >/dev/null || skip "man is not installed"
+	local text same count arguments one first other second refused
+	text=$(text)
+	[[ $text =~ So\ (.*)\ all\ ask\ for\ ([0-9]+)\ bytes,\ \'([^\']*)\'\ asks\ for\ ([0-9]+)\ and\ \'([^\']*)\'\ for\ ([0-9]+),\ while\ \'([^\']*)\'\ reads\ as\ 0\ and\ is\ refused ]] ||
+		{ echo "$text"; false; }
+	same=${BASH_REMATCH[1]##* So } count=${BASH_REMATCH[2]}
+	one=${BASH_REMATCH[3]} first=${BASH_REMATCH[4]} other=${BASH_REMATCH[5]} second=${BASH_REMATCH[6]}
+	refused=${BASH_REMATCH[7]}
+	mapfile -t arguments < <(grep -o "'[^']*'" <<<"$same" | tr -d "'")
+	[ "${#arguments[@]}" -ge 2 ]
+	while read -r argument want; do
+		[ "$(length "$argument")" = "$want" ] || { echo "'$argument' asks for $(length "$argument"), not $want"; false; }
+	done < <(printf '%s\n' "${arguments[@]/%/ $count}" "$one $first" "$other $second" "$refused refused")
+}
+
+@test "the manual refers to pages by their sections" {
+	local references
+	references=$(grep '^\.Xr ' "$manual")
+	[ -n "$references" ]
+	! grep -Ev '^\.Xr [[:alnum:]\\-]+ [1-9][[:lower:]]*( ,)?$' <<<"$references" || false
 }

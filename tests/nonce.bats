@@ -136,13 +136,6 @@ reported() {
 	printf '%s: write error: %s\n' "$NONCE" "$reason" | cmp - "$err"
 }
 
-# signalled OPTION COMMAND...: replaces the shell with COMMAND, its
-# handling of a signal set by env's OPTION. bash runs COMMAND, which env
-# would take for one more variable where its path holds =.
-signalled() {
-	exec env "$1" bash -c 'exec "$@"' bash "${@:2}"
-}
-
 # fails_to_write ERROR ARGUMENT...: the run reports ERROR as a write
 # error and fails, with standard output already redirected by the caller.
 fails_to_write() {

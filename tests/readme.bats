@@ -81,3 +81,45 @@ listed() {
 	done < <(grep -Eno '(nonce[-_]|release )[0-9][0-9.]*[0-9]' "$readme")
 	[ "${#wrong[@]}" -eq 0 ] || { printf '%s\n' "${wrong[@]}"; false; }
 }
+
+@test "the README and the manual give the spread of the byte scale" {
+	local spread file text
+	# Of the draws from 0 to 32767, those that scale to ff, all of them,
+	# and the fewest and most that scale to each other byte.
+	spread=$(awk 'BEGIN {
+		for (draw = 0; draw <= 32767; draw++) n[int(draw * 255 / 32767)]++
+		least = most = n[0]
+		for (byte = 1; byte < 255; byte++) {
+			if (n[byte] < least) least = n[byte]
+			if (n[byte] > most) most = n[byte]
+		}
+		print (n[255] == 1 ? "one" : n[255]), draw, least, most
+	}')
+	for file in "$readme" "$NONCE_SOURCE_DIR/doc/nonce.1.in"; do
+		text=$(tr -s ' \n' '  ' <"$file")
+		[[ $text =~ ff\`?\ comes\ from\ ([[:alnum:]]+)\ draws?\ in\ ([0-9]+),?\ (and\ )?every\ other\ byte\ from\ ([0-9]+)\ or\ ([0-9]+) ]] ||
+			{ echo "$file gives no spread"; false; }
+		[ "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[4]} ${BASH_REMATCH[5]}" = "$spread" ] ||
+			{ echo "$file: ${BASH_REMATCH[0]}; the scale gives $spread"; false; }
+	done
+}
+
+# listed_tests ARGUMENT...: the tests of the build tree that ctest lists
+# with the ARGUMENTs.
+listed_tests() {
+	ctest --test-dir "$NONCE_BUILD_DIR" -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p'
+}
+
+@test "HACKING.md's command for a test file's tests runs that file's tests alone" {
+	local regex names file stem want got
+	regex=$(sed -n "s/.*ctest --preset dev -R '\(\^FILE[^']*\)'\$/\1/p" "$NONCE_SOURCE_DIR/HACKING.md")
+	[ -n "$regex" ]
+	names=$(listed_tests)
+	for file in "$NONCE_SOURCE_DIR"/tests/*.bats "$NONCE_SOURCE_DIR"/tests/*_test.cpp; do
+		stem=${file##*/} stem=${stem%.*}
+		want=$(awk -v stem="$stem" '$0 == stem || index($0, stem ".") == 1' <<<"$names")
+		[ -n "$want" ] || continue
+		got=$(listed_tests -R "${regex/FILE/$stem}")
+		[ "$got" = "$want" ] || { printf '%s runs:\n%s\n' "${regex/FILE/$stem}" "$got"; false; }
+	done
+}
