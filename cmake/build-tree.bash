@@ -17,7 +17,7 @@ die() {
 # cannot see, and $ours where this run or one of its ancestors holds it,
 # as under flock TREE COMMAND. Processes that wait for the lock hold none.
 holders() {
-	local fd pid stat state stopped ancestors=" "
+	local fd pid stat state ancestors=" "
 	pid=$$
 	while ((pid > 0)) && stat=$(<"/proc/$pid/stat"); do
 		ancestors+="$pid "
@@ -30,22 +30,19 @@ holders() {
 		if [[ $ancestors == *" $pid "* ]]; then
 			ours=yes
 		elif [[ " ${holders[*]} " != *" $pid "* ]] && stat=$(<"/proc/$pid/stat"); then
-			read -r state _ <<<"${stat##*) }"
-			stopped=
-			[[ $state != [Tt] ]] || stopped=", stopped"
-			holders+=("$pid ($(<"/proc/$pid/comm")$stopped)")
+			state=${stat##*) } state=${state%% *}
+			holders+=("$pid ($(<"/proc/$pid/comm")$([[ $state != [Tt] ]] || echo ", stopped"))")
 		fi
 	done 2>/dev/null
 	((${#holders[@]})) || holders=("a process of another user or PID namespace")
 }
 
-# claim_build_tree TREE [wait]: takes TREE's lock, at once, or with wait
-# within five minutes, saying at once that it waits and for which
-# processes, and gives the run an empty directory of TREE's own,
-# $scratch. A lock that this run's ancestors hold is the run's too. What
-# the run writes, every user may read, even under root's umask.
+# claim_build_tree TREE [wait]: takes TREE's lock, which its ancestors'
+# lock is too, at once or, with wait, within five minutes, saying at once
+# what it waits for. It gives the run an empty directory of TREE's own,
+# $scratch, whose files every user may read, even under root's umask.
 claim_build_tree() {
-	local lock status=0
+	local lock status=0 ours=
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
 	# Messages to a standard error that nobody reads any more, as after
 	# Ninja is interrupted, must not end the run before its cleanup.
@@ -55,17 +52,12 @@ claim_build_tree() {
 	command -v flock >/dev/null || die "the build needs flock (package util-linux)"
 	exec {lock}<"$1" || die "cannot open the build tree $1"
 	flock --nonblock --conflict-exit-code 75 "$lock" || status=$?
+	((status != 75)) || holders "$1"
+	[ -z "$ours" ] || status=0
 	if ((status == 75)); then
-		holders "$1"
-		if [ -n "$ours" ]; then
-			status=0
-		elif [ -z "${2-}" ]; then
-			die "$1 is held by ${holders[*]}; run the build again once that has ended"
-		else
-			echo "${0##*/}: $1 is held by ${holders[*]}; waiting for its turn, five minutes at most" >&2 || true
-			status=0
-			flock --wait 300 --conflict-exit-code 75 "$lock" || status=$?
-		fi
+		[ -n "${2-}" ] || die "$1 is held by ${holders[*]}; run the build again once that has ended"
+		echo "${0##*/}: $1 is held by ${holders[*]}; waiting for its turn, five minutes at most" >&2 || true
+		flock --wait 300 --conflict-exit-code 75 "$lock" && status=0 || status=$?
 	fi
 	case $status in
 	0) ;;
@@ -76,12 +68,9 @@ claim_build_tree() {
 	esac
 	[ "/dev/fd/$lock" -ef "$1" ] ||
 		die "$1 was moved or replaced while this run waited for it; run the build again"
-	clear_scratch || {
-		[ -n "$(find "${left[@]}" ! -user "$EUID" -print -quit 2>/dev/null)" ] ||
-			die "cannot remove ${left[*]}"
-		die "a run as another user, as with sudo, was killed and left ${left[*]}," \
-			"which only that user can remove: sudo rm -r ${left[*]}"
-	}
+	# With the lock, only another user's files can resist rm.
+	clear_scratch || die "a run as another user, as with sudo, was killed and left ${left[*]}," \
+		"which only that user can remove: sudo rm -r ${left[*]}"
 	claimed=yes
 	mkdir -m 700 "$scratch"
 }

@@ -43,14 +43,11 @@ function(add_honoured target kind condition)
     endforeach()
 endfunction()
 
-# The tool calls only the C library. Built without exceptions, its code
-# names no unwinder: on ARM every function would otherwise name the
-# personality routine of ARM's unwinding tables, which links libgcc's
-# unwinder into the tool and nearly doubles its size. The soft-float arithmetic
-# that armel's byte scale calls is linked in from libgcc's archive, not
-# loaded from libgcc_s. Not every C++ driver drops unused libraries by
-# itself (clang++ here does not), and loading libstdc++, libm and
-# libgcc_s for nothing would slow every start-up.
+# The tool calls only the C library. Without exceptions it names no
+# unwinder, which on ARM every function would link in, nearly doubling
+# the tool. armel's soft-float arithmetic comes from libgcc's archive, not
+# libgcc_s, and --as-needed drops the libraries that clang++ would load
+# for nothing, slowing every start-up.
 add_honoured(nonce_flags compile 1 -fno-exceptions)
 add_honoured(nonce_flags link 1 LINKER:--as-needed -static-libgcc)
 

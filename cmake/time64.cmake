@@ -5,13 +5,7 @@
 
 include(CheckCXXSourceCompiles)
 
-set(wide_time_t [[
-#include <time.h>
-static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
-int main()
-{
-}
-]])
+set(wide_time_t "#include <time.h>\nstatic_assert(sizeof(time_t) >= 8, \"\");\nint main() {}")
 check_cxx_source_compiles("${wide_time_t}" NONCE_TIME_T_64_BITS)
 if(NOT NONCE_TIME_T_64_BITS)
     set(CMAKE_REQUIRED_DEFINITIONS -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64)
