@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
 		printf("%02x", draw_byte());
 	putchar('\n');
 
-	// A write before the close leaves its error in the stream; the close
-	// reports its own, and those that NFS defers until then.
+	// With the line in the buffer, glibc and musl write it at the close,
+	// which reports its error, and those that NFS defers. A C library that
+	// writes it before then leaves the error in the stream.
 	const bool failed_earlier = ferror(stdout) != 0;
 	int reason = errno;
 	if (fclose(stdout) != 0)
