@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the scripts that write into a build tree, pack and
-# write-whole. Their runs of one tree take turns, each holding a lock on
+# write-docs. Their runs of one tree take turns, each holding a lock on
 # the tree's directory. So whatever a run finds in the tree's scratch
 # directory was left by a run that has ended, whoever ran it and in
 # whatever PID namespace. A run keeps its temporaries there, renames each

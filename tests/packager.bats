@@ -13,7 +13,8 @@ setup() {
 
 # ships TREE FORTIFIED CONFIGURE_ARGUMENT...: the tree configured with the
 # CONFIGURE_ARGUMENTs and the environment's flags builds as above, its
-# tool fortified where FORTIFIED is 1, and leaves its log in TREE.log.
+# tool fortified where FORTIFIED is 1 and checked with the tree's own
+# helpers, and leaves its log in TREE.log.
 ships() {
 	"$CMAKE_COMMAND" -S "$NONCE_SOURCE_DIR" -B "$1" -G Ninja "${@:3}" >/dev/null
 	"$CMAKE_COMMAND" --build "$1" --verbose >"$1.log" 2>&1
@@ -29,6 +30,8 @@ ships() {
 	# A build that cannot fortify does not claim to.
 	[ -n "$2" ] || ! grep -e '-D_FORTIFY_SOURCE=[1-9]' "$1.log" || false
 	NONCE=$1/nonce NONCE_BUILD_DIR=$1 NONCE_HARDENED=1 NONCE_FORTIFIED=$2 NONCE_AS_SHIPPED=$2 \
+		EXPECTED_LINE=$1/tests/expected_line ERROR_TEXT=$1/tests/error_text \
+		FIXED_CLOCK_LIBRARY=$1/tests/libfixed_clock.so \
 		"$BATS" "$BATS_TEST_DIRNAME/binary.bats" "$BATS_TEST_DIRNAME/build.bats"
 }
 
