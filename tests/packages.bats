@@ -98,10 +98,9 @@ as_another_user() {
 }
 
 # open_to_others: makes $open, a directory in the build tree, which other
-# users reach as they reach the tree, and their TMPDIR, or skips where
-# they cannot reach it.
-# They must reach it without root's power, since CMake checks paths with
-# access(), which takes no capability into account.
+# users reach as they reach the tree, and their TMPDIR. It skips where
+# they cannot reach it without root's power, which CMake does not use:
+# it checks paths with access(), which takes no capability into account.
 open_to_others() {
 	as_another_user plain test -x "$NONCE_BUILD_DIR" -a -r "$NONCE" -a -r "$NONCE_SOURCE_DIR/LICENSE" \
 		-a -x "$NONCE_SOURCE_DIR/cmake/pack" || skip "the build tree is closed to other users"
