@@ -12,16 +12,15 @@ die() {
 	exit 1
 }
 
-# holders TREE: sets $holders to the processes that hold TREE's lock,
-# each as "PID (NAME)" or "PID (NAME, stopped)", or to those this user
-# cannot see, and $ours where this run or one of its ancestors holds it,
-# as under flock TREE COMMAND. Processes that wait for the lock hold none.
+# holders TREE: sets $holders to the processes that this user sees hold
+# TREE's lock, not wait for it, each "PID (NAME)" or "PID (NAME, stopped)",
+# $held_by to them in words, and $ours where this run or one of its
+# ancestors holds it, as under flock TREE COMMAND.
 holders() {
 	local fd pid stat state ancestors=" "
 	pid=$$
 	while ((pid > 0)) && stat=$(<"/proc/$pid/stat"); do
-		ancestors+="$pid "
-		read -r _ pid _ <<<"${stat##*) }"
+		ancestors+="$pid " && read -r _ pid _ <<<"${stat##*) }"
 	done 2>/dev/null
 	holders=() ours=
 	for fd in /proc/[0-9]*/fd/*; do
@@ -34,7 +33,7 @@ holders() {
 			holders+=("$pid ($(<"/proc/$pid/comm")$([[ $state != [Tt] ]] || echo ", stopped"))")
 		fi
 	done 2>/dev/null
-	((${#holders[@]})) || holders=("a process of another user or PID namespace")
+	held_by=${holders[*]:-a process of another user or PID namespace}
 }
 
 # claim_build_tree TREE [wait]: takes TREE's lock, which its ancestors'
@@ -42,7 +41,7 @@ holders() {
 # what it waits for. It gives the run an empty directory of TREE's own,
 # $scratch, whose files every user may read, even under root's umask.
 claim_build_tree() {
-	local lock status=0 ours=
+	local lock status=0 ours='' held_by holders=()
 	scratch=$1/scratch record=$1/install_manifest.txt claimed=
 	# Messages to a standard error that nobody reads any more, as after
 	# Ninja is interrupted, must not end the run before its cleanup.
@@ -53,18 +52,20 @@ claim_build_tree() {
 	exec {lock}<"$1" || die "cannot open the build tree $1"
 	flock --nonblock --conflict-exit-code 75 "$lock" || status=$?
 	((status != 75)) || holders "$1"
-	[ -z "$ours" ] || status=0
+	# Where no holder is seen, it may have just ended and let the lock go.
+	if [ -n "$ours" ] || { ((status == 75 && ${#holders[@]} == 0)) && flock --nonblock "$lock"; }; then
+		status=0
+	fi
 	if ((status == 75)); then
-		[ -n "${2-}" ] || die "$1 is held by ${holders[*]}; run the build again once that has ended"
-		echo "${0##*/}: $1 is held by ${holders[*]}; waiting for its turn, five minutes at most" >&2 || true
+		[ -n "${2-}" ] || die "$1 is held by $held_by; run the build again once that has ended"
+		echo "${0##*/}: $1 is held by $held_by; waiting for its turn, five minutes at most" >&2 || true
 		flock --wait 300 --conflict-exit-code 75 "$lock" && status=0 || status=$?
 	fi
 	case $status in
-	0) ;;
 	75) holders "$1"
-		die "$1 is still held after five minutes by ${holders[*]}; run again once that has ended," \
+		die "$1 is still held after five minutes by $held_by; run again once that has ended," \
 			"or end it, as kill PID does, then kill -CONT PID for a stopped one" ;;
-	*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
+	[1-9]*) die "the file system of $1 cannot lock it, which keeps a run from clearing another's files" ;;
 	esac
 	[ "/dev/fd/$lock" -ef "$1" ] ||
 		die "$1 was moved or replaced while this run waited for it; run the build again"
@@ -77,9 +78,8 @@ claim_build_tree() {
 
 # finish: clears the scratch of a run that claimed its tree, with INT,
 # TERM and HUP ignored, so that its rm, which a signal to the build's
-# process group reaches too, runs to the end. A program that the run
-# started just as the signal came may write there after it; the next run
-# removes that.
+# process group reaches too, runs to the end. What a program that the run
+# started just as the signal came writes afterwards, the next run removes.
 finish() {
 	trap '' INT TERM HUP
 	[ -z "$claimed" ] || clear_scratch || true
