@@ -428,6 +428,7 @@ holders_said() {
 	pack "$tree" 2>"$said" & waiting=$!
 	wait_for "$said" "waiting for its turn"
 	kill -s STOP "$sleeper"
+	until [[ $(ps -o stat= -p "$sleeper") == T* ]]; do sleep 0.1; done
 	pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
 	if command -v strace >/dev/null; then
 		strace -f -o "$BATS_TEST_TMPDIR/timers" -e trace=timer_settime,setitimer,alarm \
@@ -505,8 +506,8 @@ written_whole() {
 	wait_for "$BATS_TEST_TMPDIR/stalled"
 	[ ! -e "$file" ] || cmp "$BATS_TEST_TMPDIR/before" "$file"
 	rm -f "$NONCE_BUILD_DIR/$package"
-	pack "$NONCE_BUILD_DIR" & packing=$!
-	sleep 0.5
+	pack "$NONCE_BUILD_DIR" 2>"$BATS_TEST_TMPDIR/packing" & packing=$!
+	wait_for "$BATS_TEST_TMPDIR/packing" "waiting for its turn"
 	: >"$BATS_TEST_TMPDIR/go"
 	wait "$building"
 	wait "$packing"
