@@ -44,9 +44,10 @@ status() {
 	echo "$status"
 }
 
-# text: the manual as man renders it, on one line.
+# text: the manual as man renders it, on one line, with its quotes as
+# ASCII's, which groff 1.23 opens with a backtick.
 text() {
-	MANWIDTH=1000 LC_ALL=C man -l "$manual" 2>/dev/null | tr -s ' \n' '  '
+	MANWIDTH=1000 LC_ALL=C man -l "$manual" 2>/dev/null | tr -s ' \n`' "  '"
 }
 
 @test "the manual's range of byte counts and its exit statuses are the tool's, and the package's range" {
