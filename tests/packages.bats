@@ -427,8 +427,9 @@ holders_said() {
 	hold "$tree"
 	pack "$tree" 2>"$said" & waiting=$!
 	wait_for "$said" "waiting for its turn"
-	kill -s STOP "$sleeper"
-	until [[ $(ps -o stat= -p "$sleeper") == T* ]]; do sleep 0.1; done
+	# As Ctrl-Z stops a job; SIGTSTP would not stop a group of its own session.
+	kill -s STOP -- "-$holder"
+	until [[ $(ps -o stat= -p "$holder,$sleeper" | tr -d ' \n') == T*T* ]]; do sleep 0.1; done
 	pack_line "$tree" "$CMAKE_COMMAND" "$CMAKE_STRIP"
 	if command -v strace >/dev/null; then
 		strace -f -o "$BATS_TEST_TMPDIR/timers" -e trace=timer_settime,setitimer,alarm \
@@ -437,8 +438,8 @@ holders_said() {
 		"${pack_command[@]}" >/dev/null 2>"$said.third" & third=$!
 	fi
 	wait_for "$said.third" "waiting for its turn"
-	holders_said "$said.third" "$holder (flock)" "$sleeper (sleep, stopped)"
-	kill -s CONT "$sleeper"
+	holders_said "$said.third" "$holder (flock, stopped)" "$sleeper (sleep, stopped)"
+	kill -s CONT -- "-$holder"
 	release "$holder"
 	wait "$waiting"
 	wait "$third"
