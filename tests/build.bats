@@ -47,7 +47,7 @@ compiled_with() {
 	local compiles
 	compiles=$(ninja -C "$NONCE_BUILD_DIR" -t commands nonce | grep -e ' -c ')
 	[ -n "$compiles" ]
-	! grep -v -e ' -Werror ' <<<"$compiles" || { echo "without -Werror"; false; }
+	compiled_with -Werror
 }
 
 @test "each doc is made again when its source changes" {
