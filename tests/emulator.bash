@@ -29,3 +29,10 @@ at_fixed_clock() {
 signalled() {
 	exec env "$1" bash -c 'exec "$@"' bash "${@:2}"
 }
+
+# open_broken_pipe: opens descriptor 4 on a pipe whose reader has gone.
+open_broken_pipe() {
+	mkfifo "$BATS_TEST_TMPDIR/fifo"
+	# shellcheck disable=SC2094 # the reader opens it first, so neither blocks
+	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
+}

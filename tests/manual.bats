@@ -77,9 +77,7 @@ text() {
 	# file size limit.
 	[[ $text =~ status\ ([0-9]+)\ for\ SIGPIPE\ and\ ([0-9]+)\ for\ SIGXFSZ ]]
 	pipe=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
-	mkfifo "$BATS_TEST_TMPDIR/fifo"
-	# shellcheck disable=SC2094 # the reader opens it first, so neither blocks
-	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
+	open_broken_pipe
 	status=0
 	(signalled --default-signal=PIPE "${nonce[@]}" 1) >&4 2>/dev/null || status=$?
 	[ "$status" = "$pipe" ] || { echo "a broken pipe: status $status, not $pipe"; false; }

@@ -146,13 +146,6 @@ fails_to_write() {
 	reported "$error"
 }
 
-# Opens descriptor 4 on a pipe whose reader has gone.
-open_broken_pipe() {
-	mkfifo "$BATS_TEST_TMPDIR/fifo"
-	# shellcheck disable=SC2094 # the reader opens it first, so neither blocks
-	exec 5<>"$BATS_TEST_TMPDIR/fifo" 4>"$BATS_TEST_TMPDIR/fifo" 5<&-
-}
-
 @test "a line that cannot be written is reported and fails the run" {
 	open_broken_pipe
 
