@@ -175,7 +175,6 @@ packed_at() {
 	[ "$got" = "$want" ] || { echo "Installed-Size $got, not $want"; false; }
 }
 
-
 # same TREE [VARIABLE=VALUE...]: the release file made in TREE (see pack),
 # in the environment that the VARIABLEs change, is the reference to the
 # bit, and nothing else is left there.
@@ -195,13 +194,13 @@ target() {
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
 }
 
-
-# wait_for FILE [TEXT]: waits thirty seconds at most for FILE to be made,
-# and with TEXT, to hold TEXT.
+# wait_for FILE [TEXT]: waits thirty seconds at most for FILE to hold
+# something, and with TEXT, to hold TEXT: a program that made FILE may not
+# have written to it yet.
 wait_for() {
 	local _
 	for _ in $(seq 300); do
-		if [ -e "$1" ] && { [ -z "${2-}" ] || grep -qF -- "$2" "$1"; }; then
+		if [ -s "$1" ] && { [ -z "${2-}" ] || grep -qF -- "$2" "$1"; }; then
 			return 0
 		fi
 		sleep 0.1
@@ -330,7 +329,6 @@ turns() {
 	[ "$end" != zombie ] || kill -- "-$first"
 }
 
-
 # holders_said FILE HOLDER...: FILE's notice says that the tree is held
 # by the HOLDERs, each "PID (NAME)", and by nothing else, in whatever
 # order.
@@ -344,8 +342,6 @@ holders_said() {
 	done
 	[ -z "${said// /}" ] || { echo "named too: $said"; false; }
 }
-
-
 
 # written_whole FILE PROGRAM: while PROGRAM, which writes FILE of the
 # build tree, has written part of it, FILE is still the whole one from
@@ -371,9 +367,6 @@ written_whole() {
 	cmp "$BATS_TEST_TMPDIR/reference/$package" "$NONCE_BUILD_DIR/$package"
 }
 
-
-
-
 # readme_run LINE: runs the README's LINE in $row as the user of the
 # tests, with /opt and /usr/local/bin moved into $row, and without sudo.
 readme_run() {
@@ -381,8 +374,6 @@ readme_run() {
 	line=$(sed -e 's/sudo //g' -e "s| /opt| $row/opt|g" -e "s| /usr/local/bin| $row/bin|g" <<<"$1")
 	(cd "$row" && PATH=$row/bin:$PATH bash -euc "$line")
 }
-
-
 
 # fails MESSAGE TREE [VARIABLE=VALUE...]: the release file made in TREE
 # (see pack), in the environment that the VARIABLEs change, fails with
@@ -396,7 +387,6 @@ fails() {
 	[[ $errors == *"$message"* ]] || { echo "$errors"; false; }
 	[ "$(ls -A "$tree")" = "$before" ] || { ls -A "$tree"; false; }
 }
-
 
 # without PROGRAM: makes and prints a directory that holds every program
 # of /usr/bin but PROGRAM.
@@ -418,8 +408,6 @@ foreign_fails() {
 		"$1/nonce" >"$1/cmake_install.cmake"
 	fails "$4" "$1"
 }
-
-
 
 # signal_again SIGNAL: puts in $stalls an rm that, the first time it runs
 # once $BATS_TEST_TMPDIR/signalled is made, sends SIGNAL to its own
@@ -477,7 +465,6 @@ interrupted() {
 		holds_only "$tree" cmake_install.cmake
 	fi
 }
-
 
 # interrupted_docs SIGNAL [again]: a build of the docs that gets SIGNAL
 # while gzip runs, and with again a second time as it cleans up, leaves
